@@ -1,0 +1,43 @@
+// Rectangle blits: fill, colour-keyed copy, opaque copy, colour replacement, and the
+// forward block move used to shift the ring slots.
+//
+// The wrappers turn picture coordinates into byte addresses and signed row steps
+// (pixel_address) and call the raw routines, which walk the rectangle from its top row
+// down and, within a row, from left to right. A call outside a routine's width contract
+// (width not a multiple of its group, zero width or height) draws nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "graphics/wgbitmap.h"
+
+int PutByte(WGBITMAP* dpwg, int dx, int dy, int xwide, int yhight, uint8_t d);
+int PutNum(WGBITMAP* dpwg, int dx, int dy, const WGBITMAP* spwg, int sx, int sy, int xwide,
+           int yhight);
+int CopyBuffer(WGBITMAP* dpwg, int dx, int dy, const WGBITMAP* spwg, int sx, int sy, int xwide,
+               int yhight);
+int ReplaceByte(WGBITMAP* dpwg, int dx, int dy, int xwide, int yhight, uint8_t td, uint8_t d);
+
+// Fills groups of 4 bytes; xwide a positive multiple of 4.
+void SETBYTE(uint8_t* DestOffset, int32_t d_bwide, int32_t xwide, int32_t yhight, uint32_t d);
+// Copies byte by byte, skipping source bytes of index 0.
+void SETNUM(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, int32_t s_bwide,
+            int32_t xwide, int32_t yhight);
+// Copies blocks of 32 bytes; xwide a positive multiple of 32.
+void COPYBUFF(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, int32_t s_bwide,
+              int32_t xwide, int32_t yhight);
+// Replaces index td by d, examining groups of 4 bytes; xwide a positive multiple of 4.
+void REPBYTE(uint8_t* DestOffset, int32_t d_bwide, int32_t xwide, int32_t yhight, uint32_t td,
+             uint32_t d);
+
+// Forward block move of count records from src to dst, lowest address first, so that a
+// move towards lower indices within one array comes out right. Used to shift the ring
+// slots down.
+template <class T>
+void SCRBUF(T* dst, const T* src, size_t count) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), count * sizeof(T));
+}

@@ -1,0 +1,22 @@
+// Texture-mapped quadrilateral and parallelogram fills.
+//
+// The quadrilateral m1, m2, s1, s2 is swept from the line m1-s1 to the line m2-s2; source
+// rows advance from sy towards sy + shight along the sweep, source columns from sx towards
+// sx + swide along each line. All stepping is by the carries of 8- and 16-bit fixed-point
+// fractions: a handful of divisions per figure, two per line, none per pixel. Nothing is
+// clipped: the caller keeps the figure inside the destination.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/wgbitmap.h"
+
+// Colour-keyed (index 0 is not drawn).
+int Q_TexMap(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
+             int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight);
+// Opaque.
+int Q_TexMap_h(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1,
+               int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight);
+// Parallelogram with corner o, row end mv and row-advance end sv; colour-keyed.
+int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
+             const WGBITMAP* spwg, int sx, int sy, int swide, int shight);

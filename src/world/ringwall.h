@@ -1,0 +1,72 @@
+// The tunnel work area: the pre-built ring shapes and the ring slots of the visible tunnel.
+//
+// A ring is a wedge 20 units long with an octagonal cross-section about 200 units across.
+// Slot 20 is the ring the craft is in; slots 21..139 lie ahead and are drawn, 10..19 lie
+// behind and are placed only, 140..149 are where new course rows enter, 0..9 are passed.
+#pragma once
+
+#include <cstdint>
+
+#include "graphics/wgbitmap.h"
+#include "world/vec3d.h"
+
+constexpr int RING_SLOTS = 150;
+constexpr int RING_FACES = 32;
+constexpr int RING_SHAPES = 5;
+constexpr int V_BMP_COUNT = 36;
+
+// One wall quad in ring-local coordinates; 1 on the back cross-section, 2 on the front.
+struct FACE3D {
+    int32_t hbitmap;
+    P3D m1, m2, s1, s2;
+    P3D h;  // (m2 - m1) x (s1 - m1), pointing away from the tunnel axis
+};
+
+// One pre-built ring shape.
+struct RINGWALLDATA {
+    GYOURETU ff_roll;  // plus half the bend
+    GYOURETU fb_roll;  // minus half the bend
+    GYOURETU bf_roll;  // plus half the bend
+    GYOURETU bb_roll;  // minus half the bend
+    P3D roll;          // the bend, degrees about x, y, z
+    P3D f_dir;         // ring centre to the centre of the front cross-section
+    P3D b_dir;         // ring centre to the centre of the back cross-section
+    FACE3D face[RING_FACES];
+};
+
+// One texture reference into the wall atlas.
+struct FACEBMP {
+    int32_t h, px, py, wide, hight, f_h, a, b;  // f_h non-zero: opaque
+};
+
+// One ring slot of the visible tunnel.
+struct RINGWALLCHIP {
+    int32_t hring;  // bend shape 0..4
+    int32_t atb;    // course attribute
+    int32_t b, c;
+    double d, e, f;
+    GYOURETU roll;  // orientation in slot 20's ring coordinates
+    P3D dir;        // ring centre in slot 20's ring coordinates
+    FACEBMP fbmp[RING_FACES];
+};
+
+struct RINGWALLWORK {
+    int16_t f, p, e;
+    P3D org;
+    RINGWALLDATA ringwallsel[RING_SHAPES];   // detailed, 32 faces
+    RINGWALLDATA ringwallsel2[RING_SHAPES];  // coarse, faces 0, 4, ..., 28
+    RINGWALLCHIP rwchip[RING_SLOTS];
+    FACEBMP v_bmp[V_BMP_COUNT];
+    WGBITMAP tx_bmp;  // the wall atlas "map_tx", 700 x 500
+};
+
+// Cross-section tables.
+extern const P2D rd2[8];
+extern const P2D rd[32];
+extern const P2D rds[32];
+extern const P2D rd2s[8];
+// The five bends: straight, up, down, left, right.
+extern const P3D ringwallpara[RING_SHAPES];
+
+void set_ringwall(RINGWALLWORK* rwp, const P3D* ringwallpara, int32_t k);
+void set_tunnel(RINGWALLWORK* rwp);

@@ -1,0 +1,50 @@
+// Vector and matrix arithmetic in double precision, angles in degrees.
+//
+// Every operation writes into a caller-given destination and returns it, so calls nest.
+// Two values of pi are used and are not interchangeable: 3.141592 in the single-axis
+// rotations and round_p, 3.141592654 in set_roll_g. A degree angle becomes radians as
+// (1/180) x angle x pi, formed in long double.
+#pragma once
+
+#include <cstdint>
+
+struct P3D {
+    double x, y, z;
+};
+
+struct P2D {
+    int32_t x, y;
+};
+
+// 3 x 3 matrix, row by row: (a b c), (d e f), (g h i).
+struct GYOURETU {
+    double a, b, c, d, e, f, g, h, i;
+};
+
+constexpr double PI_AXIS = 3.141592;      // single-axis rotations, round_p, the craft's shake
+constexpr double PI_MATRIX = 3.141592654;  // set_roll_g
+// Degrees to radians as (1/180) x angle x pi, in the widest precision, then to double.
+double deg_to_rad(double angle, double pi);
+
+P3D* g_xroll(double t, P3D* p);
+P3D* g_yroll(double t, P3D* p);
+P3D* g_zroll(double t, P3D* p);
+P3D* g_offset(double x, double y, double z, P3D* p);
+GYOURETU* set_roll_g(GYOURETU* gp, const P3D* rp);
+P3D* mul_g(P3D* r, const GYOURETU* gp, const P3D* p);
+GYOURETU* copy_g(GYOURETU* d, const GYOURETU* s);
+GYOURETU* mtrix_g(GYOURETU* r, const GYOURETU* d, const GYOURETU* s);
+
+P3D* plus_p3d(P3D* d, const P3D* s);
+P3D* minus_p3d(P3D* d, const P3D* s);
+P3D* copy_p3d(P3D* d, const P3D* s);
+P3D* mul_p3d(P3D* d, double p);
+P3D* div_p3d(P3D* d, double p);
+P3D* set_p3d(P3D* d, double x, double y, double z);
+P3D* v_mul(P3D* r, const P3D* a, const P3D* b);
+double s_mul(const P3D* s, const P3D* d);
+P3D* set_v(P3D* d, const P3D* s, double a);
+
+P2D* toshi(P2D* p2, double z, const P3D* p3);
+int16_t chek_face(const P3D* p1, const P3D* p2);
+P2D* round_p(P2D* d, double th, double l);
