@@ -112,9 +112,10 @@ public:
 
     // Full screen. available: a full screen can be had at all (on a desktop without
     // displays it cannot). enter: takes the whole screen with a logical screen of w x h;
-    // false when the display refuses that size. leave: back to the window.
+    // false when the display refuses that size; row is the display row asked for, so that
+    // a test double can refuse rows by number. leave: back to the window.
     virtual bool fullscreen_available() = 0;
-    virtual bool enter_fullscreen(int32_t w, int32_t h, int32_t bpp) = 0;
+    virtual bool enter_fullscreen(int32_t w, int32_t h, int32_t bpp, int32_t row) = 0;
     virtual void leave_fullscreen() = 0;
 
     // The periodic tick: Timer messages every period_ms, never overlapping and never
@@ -129,11 +130,14 @@ public:
     // Key-held state as of the input already taken from the queue.
     virtual bool key_held(uint8_t vk) = 0;
 
-    // Modal message box; owner_window: owned by the game window (it loses the focus).
+    // Modal message box, also printed to standard error; owner_window: owned by the game
+    // window. Modal boxes take the focus: when one owned by the window has closed, the
+    // platform has queued KillFocus and then SetFocus for the window.
     virtual int message_box(const char* text_utf8, const char* caption_utf8, BoxIcon icon,
                             BoxButtons buttons, bool owner_window) = 0;
     // Modal about box: the picture scaled to the box and an "OK!" button, the only way to
-    // close it. The game window loses the focus while it is open.
+    // close it. No message reaches the game while it is open; when it has closed, the
+    // platform has queued KillFocus and then SetFocus for the window.
     virtual void about_box(const char* caption_utf8, const AboutPicture& picture) = 0;
 
     // Millisecond counters, 32-bit and wrapping: the multimedia clock and the tick count.
