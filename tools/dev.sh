@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The developer's entry point.
+#   tools/dev.sh play   installs what is missing, builds the game and starts it
+#   tools/dev.sh test   installs what is missing, builds and runs every test
+#   tools/dev.sh deps   only installs what is missing
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+
+packages=(
+    build-essential cmake pkg-config libsdl2-dev
+    googletest libgtest-dev libbenchmark-dev
+    clang clang-format libclang-rt-14-dev
+    python3 python3-pil python3-numpy fonts-dejavu-core
+    xvfb xauth xdotool x11-utils sox
+)
+
+install_missing() {
+    local missing=()
+    for p in "${packages[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}"
+}
+
+# The game reads its four data files from the current directory and writes its settings
+# there: it runs in a directory of its own under the build tree.
+run_dir() {
+    local dir=$1
+    mkdir -p "$dir"
+    cp -f data/bgm.drm data/ql8_snd.dat data/ql8_wav.dat data/quorl008.wri "$dir"/
+}
+
+check_format() {
+    local files
+    files=$(git ls-files '*.cpp' '*.h')
+    # shellcheck disable=SC2086
+    clang-format --dry-run --Werror $files
+}
+
+# The committed images and sound files must be exactly what the generators make.
+check_generated() {
+    local tmp
+    tmp=$(mktemp -d)
+    mkdir -p "$tmp/assets" "$tmp/data"
+    python3 tools/gen_images.py "$tmp/assets"
+    python3 tools/gen_sounds.py "$tmp/data"
+    local bad=0
+    for f in "$tmp"/assets/*; do
+        cmp -s "$f" "assets/$(basename "$f")" || { echo "assets/$(basename "$f") differs from its generator"; bad=1; }
+    done
+    for f in "$tmp"/data/*; do
+        cmp -s "$f" "data/$(basename "$f")" || { echo "data/$(basename "$f") differs from its generator"; bad=1; }
+    done
+    rm -rf "$tmp"
+    return $bad
+}
+
+build_and_test() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" -DHG_WERROR=ON "$@" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
+}
+
+case "${1:-}" in
+    deps)
+        install_missing
+        ;;
+    play)
+        install_missing
+        cmake --preset release >/dev/null
+        cmake --build --preset release -j "$jobs" --target hoxen-glimp
+        run_dir build/run
+        cd build/run && exec "$top/build/release/hoxen-glimp"
+        ;;
+    test)
+        install_missing
+        echo "== format"
+        check_format
+        echo "== generated files"
+        check_generated
+        echo "== debug"
+        build_and_test debug
+        echo "== asan"
+        build_and_test asan
+        ;;
+    *)
+        echo "usage: tools/dev.sh play|test|deps" >&2
+        exit 2
+        ;;
+esac
