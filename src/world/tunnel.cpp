@@ -1,0 +1,111 @@
+#include "world/tunnel.h"
+
+#include "graphics/texmap.h"
+
+namespace {
+
+using QuadFill = int (*)(WGBITMAP*, int, int, int, int, int, int, int, int, const WGBITMAP*, int,
+                         int, int, int);
+
+// Screen-centred drawing: the centre of the visible window in the work bitmap.
+constexpr int CENTRE_X = 260;
+constexpr int CENTRE_Y = 220;
+
+// Ring-local point p into view space: G p + T.
+P3D* to_view(P3D* v, const GYOURETU* gp, const P3D* pdis, const P3D* p) {
+    mul_g(v, gp, p);
+    return plus_p3d(v, pdis);
+}
+
+// Quads are filled without clipping, so every corner must lie strictly inside the
+// 100-pixel guard band around the visible window.
+bool in_guard_band(const P2D& q) {
+    return q.x > -CENTRE_X && q.x < CENTRE_X && q.y > -CENTRE_Y && q.y < CENTRE_Y;
+}
+
+// The fills clip nothing: the work bitmap must hold the guard band and the atlas every cell.
+bool big_enough(const WGBITMAP* wg, int32_t wide, int32_t hight) {
+    return wg->psb != nullptr && wg->InfoHeader.biWidth >= wide && picture_height(wg) >= hight;
+}
+
+bool in_visible_window(const P2D& q) {
+    return q.x >= -160 && q.x <= 160 && q.y >= -120 && q.y <= 120;
+}
+
+int16_t draw_face(QuadFill fill, WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis,
+                  const FACE3D* pface, const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
+    P3D n;
+    P3D v;
+    mul_g(&n, gp, &pface->h);
+    if (chek_face(to_view(&v, gp, pdis, &pface->m1), &n) == 0) {
+        return 0;
+    }
+    const P3D* corners[4] = {&pface->m1, &pface->m2, &pface->s1, &pface->s2};
+    P2D q[4];
+    for (int k = 0; k < 4; ++k) {
+        to_view(&v, gp, pdis, corners[k]);
+        if (v.z < 0.0) {
+            return 0;  // nothing is clipped: a corner behind the eye drops the quad
+        }
+        toshi(&q[k], TUNNEL_SCREEN_DISTANCE, &v);
+        if (!in_guard_band(q[k])) {
+            return 0;
+        }
+    }
+    // A quad whose four corners all lie outside the window is not drawn, even where it
+    // crosses the window.
+    for (const P2D& c : q) {
+        if (in_visible_window(c)) {
+            fill(wgp, q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X, q[1].y + CENTRE_Y,
+                 q[2].x + CENTRE_X, q[2].y + CENTRE_Y, q[3].x + CENTRE_X, q[3].y + CENTRE_Y, pbmp,
+                 px, py, wide, hight);
+            break;
+        }
+    }
+    return 1;
+}
+
+void draw_slot(WGBITMAP* wgp, const RINGWALLWORK* rwp, const GYOURETU* f, const P3D* eye,
+               const RINGWALLCHIP* chip, const RINGWALLDATA* shape, int face_step,
+               int wide_factor) {
+    GYOURETU g;
+    P3D t;
+    P3D rel = chip->dir;
+    mtrix_g(&g, f, &chip->roll);
+    mul_g(&t, f, minus_p3d(&rel, eye));
+    for (int j = 0; j < RING_FACES; j += face_step) {
+        const FACEBMP& b = chip->fbmp[j];
+        const auto print = b.f_h != 0 ? print_face_h : print_face;
+        print(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py, wide_factor * b.wide,
+              b.hight);
+    }
+}
+
+}  // namespace
+
+void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp) {
+    if (!big_enough(wgp, 2 * CENTRE_X, 2 * CENTRE_Y) || !big_enough(&rwp->tx_bmp, 700, 500)) {
+        return;
+    }
+    GYOURETU f;
+    set_roll_g(&f, &pp->roll);
+    // Far rings: the coarse octagon, four texture cells side by side per face.
+    for (int i = 139; i >= 31; --i) {
+        const RINGWALLCHIP* chip = &rwp->rwchip[i];
+        draw_slot(wgp, rwp, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
+    }
+    for (int i = 30; i >= 20; --i) {
+        const RINGWALLCHIP* chip = &rwp->rwchip[i];
+        draw_slot(wgp, rwp, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
+    }
+}
+
+int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
+                   const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
+    return draw_face(Q_TexMap, wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+}
+
+int16_t print_face_h(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
+                     const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
+    return draw_face(Q_TexMap_h, wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+}

@@ -1,0 +1,197 @@
+#include "world/vec3d.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr long double ONE_180TH = 1.0L / 180.0L;
+
+// Truncation toward zero, held inside the 32-bit range so that a point just in front of
+// the eye cannot overflow the conversion.
+int32_t trunc_i32(double v) {
+    constexpr double lo = std::numeric_limits<int32_t>::min();
+    constexpr double hi = std::numeric_limits<int32_t>::max();
+    if (!(v > lo)) {
+        return v < 0.0 ? std::numeric_limits<int32_t>::min() : 0;
+    }
+    if (v >= hi) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(v);
+}
+
+}  // namespace
+
+double deg_to_rad(double angle, double pi) {
+    return static_cast<double>(ONE_180TH * angle * pi);
+}
+
+P3D* g_xroll(double t, P3D* p) {
+    const double k = deg_to_rad(t, PI_AXIS);
+    const double c = std::cos(k);
+    const double s = std::sin(k);
+    const double y = p->y;
+    const double z = p->z;
+    p->y = c * y - s * z;
+    p->z = s * y + c * z;
+    return p;
+}
+
+P3D* g_yroll(double t, P3D* p) {
+    const double k = deg_to_rad(t, PI_AXIS);
+    const double c = std::cos(k);
+    const double s = std::sin(k);
+    const double x = p->x;
+    const double z = p->z;
+    p->x = c * x - s * z;
+    p->z = s * x + c * z;
+    return p;
+}
+
+P3D* g_zroll(double t, P3D* p) {
+    const double k = deg_to_rad(t, PI_AXIS);
+    const double c = std::cos(k);
+    const double s = std::sin(k);
+    const double x = p->x;
+    const double y = p->y;
+    p->x = c * x - s * y;
+    p->y = s * x + c * y;
+    return p;
+}
+
+P3D* g_offset(double x, double y, double z, P3D* p) {
+    p->x += x;
+    p->y += y;
+    p->z += z;
+    return p;
+}
+
+GYOURETU* set_roll_g(GYOURETU* gp, const P3D* rp) {
+    const double rx = deg_to_rad(rp->x, PI_MATRIX);
+    const double ry = deg_to_rad(rp->y, PI_MATRIX);
+    const double rz = deg_to_rad(rp->z, PI_MATRIX);
+    const double sx = std::sin(rx);
+    const double sy = std::sin(ry);
+    const double sz = std::sin(rz);
+    const double cx = std::cos(rx);
+    const double cy = std::cos(ry);
+    const double cz = std::cos(rz);
+    gp->a = cz * cy;
+    gp->b = -cz * sy * sx - sz * cx;
+    gp->c = -cz * sy * cx + sz * sx;
+    gp->d = sz * cy;
+    gp->e = -sz * sy * sx + cz * cx;
+    gp->f = -sz * sy * cx - cz * sx;
+    gp->g = sy;
+    gp->h = cy * sx;
+    gp->i = cy * cx;
+    return gp;
+}
+
+P3D* mul_g(P3D* r, const GYOURETU* gp, const P3D* p) {
+    r->x = gp->a * p->x + gp->b * p->y + gp->c * p->z;
+    r->y = gp->d * p->x + gp->e * p->y + gp->f * p->z;
+    r->z = gp->g * p->x + gp->h * p->y + gp->i * p->z;
+    return r;
+}
+
+GYOURETU* copy_g(GYOURETU* d, const GYOURETU* s) {
+    *d = *s;
+    return d;
+}
+
+GYOURETU* mtrix_g(GYOURETU* r, const GYOURETU* d, const GYOURETU* s) {
+    r->a = d->a * s->a + d->b * s->d + d->c * s->g;
+    r->b = d->a * s->b + d->b * s->e + d->c * s->h;
+    r->c = d->a * s->c + d->b * s->f + d->c * s->i;
+    r->d = d->d * s->a + d->e * s->d + d->f * s->g;
+    r->e = d->d * s->b + d->e * s->e + d->f * s->h;
+    r->f = d->d * s->c + d->e * s->f + d->f * s->i;
+    r->g = d->g * s->a + d->h * s->d + d->i * s->g;
+    r->h = d->g * s->b + d->h * s->e + d->i * s->h;
+    r->i = d->g * s->c + d->h * s->f + d->i * s->i;
+    return r;
+}
+
+P3D* plus_p3d(P3D* d, const P3D* s) {
+    d->x += s->x;
+    d->y += s->y;
+    d->z += s->z;
+    return d;
+}
+
+P3D* minus_p3d(P3D* d, const P3D* s) {
+    d->x -= s->x;
+    d->y -= s->y;
+    d->z -= s->z;
+    return d;
+}
+
+P3D* copy_p3d(P3D* d, const P3D* s) {
+    *d = *s;
+    return d;
+}
+
+P3D* mul_p3d(P3D* d, double p) {
+    d->x *= p;
+    d->y *= p;
+    d->z *= p;
+    return d;
+}
+
+P3D* div_p3d(P3D* d, double p) {
+    d->x /= p;
+    d->y /= p;
+    d->z /= p;
+    return d;
+}
+
+P3D* set_p3d(P3D* d, double x, double y, double z) {
+    d->x = x;
+    d->y = y;
+    d->z = z;
+    return d;
+}
+
+P3D* v_mul(P3D* r, const P3D* a, const P3D* b) {
+    r->x = a->y * b->z - a->z * b->y;
+    r->y = a->z * b->x - a->x * b->z;
+    r->z = a->x * b->y - a->y * b->x;
+    return r;
+}
+
+double s_mul(const P3D* s, const P3D* d) {
+    return s->x * d->x + s->y * d->y + s->z * d->z;
+}
+
+P3D* set_v(P3D* d, const P3D* s, double a) {
+    const double sa = s_mul(s, s);
+    if (sa <= 0.0) {
+        return set_p3d(d, 0.0, 0.0, 0.0);
+    }
+    const double l = std::sqrt(sa);
+    return set_p3d(d, s->x / l * a, s->y / l * a, s->z / l * a);
+}
+
+P2D* toshi(P2D* p2, double z, const P3D* p3) {
+    if (p3->z == 0.0) {
+        p2->x = 0;
+        p2->y = 0;
+        return p2;
+    }
+    p2->x = trunc_i32(z * p3->x / p3->z + 0.5);
+    p2->y = trunc_i32(z * p3->y / p3->z + 0.5);
+    return p2;
+}
+
+int16_t chek_face(const P3D* p1, const P3D* p2) {
+    return s_mul(p1, p2) > 0.0 ? 1 : 0;
+}
+
+P2D* round_p(P2D* d, double th, double l) {
+    const double r = deg_to_rad(th, PI_AXIS);
+    d->x = trunc_i32(std::cos(r) * l);
+    d->y = trunc_i32(std::sin(r) * l);
+    return d;
+}
