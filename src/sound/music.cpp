@@ -47,11 +47,11 @@ int32_t find_title(BGMTEXT t, const char* title) {
     return -1;
 }
 
-bool known_inst(const BGMWORK* bgm, BGMTEXT block, int32_t q, const char* name) {
+// A name cut to the field no longer equals its word, so a cut name is also compared cut.
+bool known_inst(const BGMWORK* bgm, BGMTEXT block, int32_t q, const char* name, bool cut) {
     for (int32_t i = 0; i < bgm->inst_max; ++i) {
-        // A name cut to the field no longer equals its word, so it is also compared cut.
         if (lcomp_word(block, q, bgm->inst[i].name) == 1 ||
-            std::strcmp(bgm->inst[i].name, name) == 0) {
+            (cut && std::strcmp(bgm->inst[i].name, name) == 0)) {
             return true;
         }
     }
@@ -70,13 +70,13 @@ void find_insts(BGMWORK* bgm, BGMTEXT block) {
             break;
         }
         char name[sizeof bgm->inst[0].name];
-        int16_t copied = copy_word_n(name, sizeof name, chars(block) + q);
-        if (!known_inst(bgm, block, q, name)) {
+        bool cut = copy_word_n(name, sizeof name, chars(block) + q) == 2;
+        if (!known_inst(bgm, block, q, name, cut)) {
             if (bgm->inst_max == BGM_INSTS) {
                 bgm_warning(bgm->title_name, "more than 16 instruments, the rest left out");
                 return;
             }
-            if (copied == 2) {
+            if (cut) {
                 bgm_warning(bgm->title_name, "instrument name longer than 11 characters, cut");
             }
             INSTKIND& in = bgm->inst[bgm->inst_max];
@@ -104,7 +104,7 @@ void load_bgm(SOUNDWORK* sp) {
     do {
         got = std::fread(piece, 1, sizeof piece, f);
         text.insert(text.end(), piece, piece + got);
-    } while (got == sizeof piece && text.size() < static_cast<size_t>(BGM_TEXT_MAX));
+    } while (got == sizeof piece && text.size() <= static_cast<size_t>(BGM_TEXT_MAX));
     std::fclose(f);
     if (text.size() > static_cast<size_t>(BGM_TEXT_MAX)) {
         std::fprintf(stderr, "%s: longer than %d bytes, the rest left out\n", BGMFILE,

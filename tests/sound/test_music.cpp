@@ -210,6 +210,8 @@ TEST_F(Music, MalformedTextsEndCleanly) {
         {"PLAY { ( ) } ]", {}, 0, ""},
         {"PLAY { KICK @@ ( ) } ]", {"KICK"}, 2, ""},
         {std::string("PLAY { KICK @\0@ } ]", 19), {"KICK"}, 2, ""},
+        // Blanks inside a word are skipped when names are compared, not when copied.
+        {"PLAY { KI @ KI CK @ } ]", {"KI", "KI"}, 0, ""},
         {"PLAY { ABCDEFGHIJKLMNOP @@ ABCDEFGHIJKLMNOP @ } ]",
          {"ABCDEFGHIJK"},
          0,
@@ -285,6 +287,17 @@ TEST_F(MusicFile, IsReadWholeWhateverItsLength) {
         EXPECT_EQ(std::memcmp(s.bgm.hgm_bgm.get(), text.data(), n), 0);
         EXPECT_EQ(s.bgm.hgm_bgm[n], 0);
     }
+}
+
+TEST_F(MusicFile, AnOversizedFileIsCutWithAWarning) {
+    write_file(BGMFILE, std::string(BGM_TEXT_MAX + 5, '.'));
+    SOUNDWORK s{};
+    ::testing::internal::CaptureStderr();
+    load_bgm(&s);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.bgm.bgm_l, BGM_TEXT_MAX);
+    EXPECT_EQ(s.bgm.hgm_bgm[BGM_TEXT_MAX], 0);
+    EXPECT_EQ(err.find("bgm.drm: longer than"), 0u) << err;
 }
 
 TEST_F(MusicFile, AMissingFileLeavesNoText) {
