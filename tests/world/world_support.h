@@ -1,0 +1,45 @@
+// Helpers shared by the tunnel-world tests: blank pictures and a tunnel work area with its
+// ring shapes built.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "graphics/wgbitmap.h"
+#include "world/course.h"
+#include "world/ringwall.h"
+
+namespace world_test {
+
+// A top-down picture of wide x hight, every pixel `fill`.
+inline void make_picture(WGBITMAP* wg, int32_t wide, int32_t hight, uint8_t fill) {
+    wg->InfoHeader = {};
+    wg->InfoHeader.biSize = 40;
+    wg->InfoHeader.biWidth = wide;
+    wg->InfoHeader.biHeight = -hight;
+    wg->InfoHeader.biPlanes = 1;
+    wg->InfoHeader.biBitCount = 8;
+    wg->bwide = (wide + 3) & ~3;
+    wg->bdir = -1;
+    const size_t bytes = static_cast<size_t>(wg->bwide) * hight;
+    wg->hbtm = std::make_unique<uint8_t[]>(bytes);
+    std::memset(wg->hbtm.get(), fill, bytes);
+    wg->psb = wg->hbtm.get();
+}
+
+inline uint8_t pixel(const WGBITMAP* wg, int32_t x, int32_t y) {
+    return *pixel_address(wg, x, y).p;
+}
+
+// The work area as the start-up code leaves it: texture table and the five ring shapes.
+inline std::unique_ptr<RINGWALLWORK> built_ringwall() {
+    auto rwp = std::make_unique<RINGWALLWORK>();
+    set_v_bmp(rwp.get());
+    for (int32_t k = 0; k < RING_SHAPES; ++k) {
+        set_ringwall(rwp.get(), ringwallpara, k);
+    }
+    return rwp;
+}
+
+}  // namespace world_test
