@@ -249,21 +249,27 @@ def dilate(mask, r):
     return out
 
 
-def lettering(cov, ramp, profile, outline=2, outline_index=OUTLINE, bevel=0.18, glow=None):
+def lettering(cov, ramp, profile, outline=2, outline_index=OUTLINE, bevel=0.18, glow=None,
+              lower=None):
     """Index picture of letters: a vertical shade profile, bevelled edges and a dark rim.
 
     cov is the letters' coverage, profile(v) the shade for v = 0 at the top of the ink to
-    1 at its bottom; pixels outside letters and rim are the key colour."""
+    1 at its bottom; lower = (ramp, v0) shades the part below v0 from another ramp. Pixels
+    outside letters and rim are the key colour."""
     h, w = cov.shape
     inside = cov >= 0.5
     rows = np.where(inside.any(1))[0]
     top, bottom = (rows[0], rows[-1]) if len(rows) else (0, h - 1)
     yy, _ = grid(h, w)
-    shade = profile(np.clip((yy - top) / max(1, bottom - top), 0, 1))
+    v = np.clip((yy - top) / max(1, bottom - top), 0, 1)
+    shade = profile(v)
     lit = inside & ~shift(inside, 1, 1)
     dark = inside & ~shift(inside, -1, -1)
     shade = shade + bevel * lit - bevel * dark
     out = np.where(inside, shade_index(shade, ramp), KEY).astype(np.uint8)
+    if lower is not None:
+        below = inside & (v >= lower[1])
+        out[below] = shade_index(shade, lower[0])[below]
     rim = dilate(inside, outline) & ~inside
     out[rim] = outline_index
     if glow is not None:
@@ -671,12 +677,12 @@ def emblem_picture():
     return out
 
 
-def logo_letters(w, h, line1_box, line2_box, ramp, profile, outline, glow=None):
+def logo_letters(w, h, line1_box, line2_box, ramp, profile, outline, glow=None, lower=None):
     """The two lines "Hoxen" and "Glimp!" fitted into boxes (x, y, width, height)."""
     cov = np.zeros((h, w))
     for word, (x, y, bw, bh) in (("Hoxen", line1_box), ("Glimp!", line2_box)):
         place(cov, fit(ink(word, SANS_BOLD_OBLIQUE, 300, spacing=2), bw, bh), x, y)
-    return lettering(cov, ramp, profile, outline=outline, glow=glow)
+    return lettering(cov, ramp, profile, outline=outline, glow=glow, lower=lower)
 
 
 def floor_logo_picture():
@@ -735,25 +741,29 @@ def prime_ink(count):
     return img
 
 
-def digit_sheet(width, height, glyphs, ramp, profile, outline, ink_top, ink_height):
+def digit_sheet(width, height, glyphs, ramp, profile, outline, ink_top, ink_height,
+                lower=None):
     cov = np.zeros((height, width))
     for k, (x, gw) in enumerate(glyphs):
         margin = outline if gw > 6 else 1
         cw = gw - 2 * margin
-        if k == 9 and width == 240:
-            cw -= 1  # column 215 belongs to the prime after it as well: keep it clear
+        left = x + margin
+        if width == 240 and k in (9, 10):
+            # column 215 ends glyph 9 and begins the minute mark: keep it clear for both
+            cw -= 1
+            left += k - 9
         if k < 10:
             img = ink(str(k), COND_BOLD, 300)
-            place(cov, fit(img, cw, ink_height), x + margin, ink_top)
+            place(cov, fit(img, cw, ink_height), left, ink_top)
         else:
             img = prime_ink(k - 9)
             ph = ink_height * 2 // 5
-            place(cov, fit(img, cw, ph), x + margin, ink_top)
-    return lettering(cov, ramp, profile, outline=outline, bevel=0.16)
+            place(cov, fit(img, cw, ph), left, ink_top)
+    return lettering(cov, ramp, profile, outline=outline, bevel=0.16, lower=lower)
 
 
 def make_number32():
-    return digit_sheet(240, 32, LARGE_GLYPHS, "gold", chrome, 2, 2, 28)
+    return digit_sheet(240, 32, LARGE_GLYPHS, "gold", chrome, 2, 2, 28, lower=("amber", 0.52))
 
 
 def make_number16():
@@ -780,7 +790,7 @@ def make_powerb():
     p = Pic(w, h)
     seg = (xx >= 46) & (xx < 298) & (((xx - 46) % 6) < 4) & (yy >= 3) & (yy < 13)
     t = np.clip((xx - 46) / 251, 0, 1)
-    p.paint(seg, "speed", t + 0.0 * yy)
+    p.paint(seg, "speed", t)
     hi = seg & (yy < 5)
     frame = (xx >= 44) & (xx < 300) & (yy >= 1) & (yy < 15) & ~((xx >= 45) & (xx < 299) & (yy >= 2) & (yy < 14))
     p.paint(frame, "steel", np.full((h, w), 0.55))
@@ -798,7 +808,7 @@ def make_powerb():
 
 def make_title_m():
     return logo_letters(240, 160, (24, 10, 186, 64), (20, 84, 206, 64), "gold", chrome, 3,
-                        glow=int(RAMP["amber"][9]))
+                        glow=int(RAMP["amber"][9]), lower=("amber", 0.52))
 
 
 def dim(idx):
@@ -807,7 +817,8 @@ def dim(idx):
     pal = PAL[idx].astype(float)
     lum = (pal * [0.3, 0.59, 0.11]).sum(-1) / 255
     letters = (idx != KEY) & (idx != OUTLINE)
-    out[letters] = shade_index(0.15 + 0.45 * lum, "violet", 0.5)[letters]
+    lo, hi = lum[letters].min(), lum[letters].max()
+    out[letters] = shade_index(0.1 + 0.65 * (lum - lo) / (hi - lo), "violet", 0.5)[letters]
     out[idx == OUTLINE] = RAMP["space"][2]
     glow = idx == RAMP["amber"][9]
     out[glow] = RAMP["violet"][6]
@@ -932,6 +943,9 @@ def make_about():
     rgb += (np.clip(neb - 0.5, 0, 1) * 110)[..., None] * np.array([0.6, 0.3, 0.8])
     star = hash01(xx.astype(np.int64), yy.astype(np.int64), 15)
     rgb[star > 0.994] = (220, 230, 255)
+    # the OK! button lies over the lower right: keep it plain
+    calm = (xx >= 248) & (yy >= 144)
+    rgb[calm] = (np.array([8, 14, 44]) * (1 - t) + np.array([26, 44, 110]) * t)[calm]
     # a steel strip behind the title
     strip = (yy >= 10) & (yy < 74)
     rgb[strip] = (np.array([70, 80, 100]) + (40 * (1 - np.abs(yy - 30) / 40))[..., None])[strip]
@@ -998,7 +1012,7 @@ def make_icon():
     oct_r = r * np.cos((ang - np.pi / 8) % (np.pi / 4) - np.pi / 8)
     p = Pic(w, h)
     outer = oct_r < 124
-    p.paint(outer, "steel", 0.6 - 0.35 * (dy / 128) + 0.0 * r)
+    p.paint(outer, "steel", 0.6 - 0.35 * dy / 128)
     p.paint(outer & (oct_r >= 118), "deep", np.full((h, w), 0.5))
     inner = oct_r < 100
     p.paint(inner, "space", np.clip(0.55 - oct_r / 220, 0.05, 0.6))
