@@ -3,7 +3,7 @@
 // The pictures depend on the images in assets/. After changing the atlas "map_tx", the
 // backdrop "back_face", the ring geometry or the fills, regenerate them with
 //
-//     HG_UPDATE_GOLDEN=1 ctest --preset debug -R TunnelGolden
+//     HG_UPDATE_GOLDEN=1 ctest --preset debug -R golden
 //
 // which writes tests/world/golden/<name>.raw (the 320 x 240 visible window, palette
 // indices, top row first) and a viewable <name>.png beside it; look at the PNGs before
@@ -205,7 +205,7 @@ TEST_P(TunnelGolden, MatchesTheCommittedPicture) {
 // A straight stretch (row 30 at the craft), straight into a climb (row 245), the start
 // line ahead (row 6), the goal line ahead (row 387), the open windows and picture tiles of
 // rows 396..409 and the return to row 0.
-INSTANTIATE_TEST_SUITE_P(CoursePositions, TunnelGolden,
+INSTANTIATE_TEST_SUITE_P(golden, TunnelGolden,
                          ::testing::Values(Position{"straight_row30", 210},
                                            Position{"climb_row245", 1285},
                                            Position{"start_row6", 90},
