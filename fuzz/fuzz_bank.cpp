@@ -1,0 +1,32 @@
+// The sound bank: the first 1,536 bytes are the record image "ql8_snd.dat", the rest the
+// sample store "ql8_wav.dat". Whatever they hold, every effect of the table can be started
+// and mixed, and the output runs, without reading or writing outside a buffer.
+#include <memory>
+
+#include "fuzz_support.h"
+#include "sound/bank.h"
+#include "sound/music.h"
+#include "sound/output.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    enter_scratch_dir();
+    const size_t image = size < SOUND_BANK_BYTES ? size : SOUND_BANK_BYTES;
+    write_file(SOUNDFILE, data, image);
+    write_file(WAVFILE, data + image, size - image);
+    write_file(BGMFILE, nullptr, 0);
+    auto sound = std::make_unique<SOUNDWORK>();
+    AlwaysDoneWave wave(true);
+    sound_setup(sound.get(), &wave);
+    for (int i = 0; i < SND_KINDS; ++i) {
+        const char* name = sound->snd[i].name;
+        sound_set(sound.get(), name);
+        for (int32_t period = 0; period < 8; ++period) {
+            sound_add(sound.get(), period, name);
+        }
+    }
+    for (int frame = 0; frame < 70; ++frame) {
+        sound_out(sound.get(), 1);
+    }
+    sound_shutdown(sound.get());
+    return 0;
+}

@@ -1,0 +1,64 @@
+// The music text: any text is loaded, both titles are opened and played for ten thousand
+// steps each, with no hang and no read outside the text.
+#include <cstring>
+#include <memory>
+
+#include "fuzz_support.h"
+#include "sound/bank.h"
+#include "sound/music.h"
+#include "sound/output.h"
+
+namespace {
+
+void put_le32(uint8_t* p, int32_t v) {
+    for (int i = 0; i < 4; ++i) {
+        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    }
+}
+
+// A small bank whose names are likely words of a music text.
+void write_bank() {
+    static const char* const names[] = {"KICK", "SNARE", "HAT", "BASS", "A", "B"};
+    uint8_t record[SOUND_BANK_BYTES] = {};
+    const int32_t clip = 600;
+    const int count = static_cast<int>(sizeof names / sizeof names[0]);
+    put_le32(record + 264, clip * count);
+    put_le32(record + 320, count);
+    for (int i = 0; i < count; ++i) {
+        uint8_t* e = record + 328 + 28 * i;
+        put_le32(e + 0, clip * i);
+        put_le32(e + 4, clip);
+        put_le32(e + 12, 1 << i);
+        std::memcpy(e + 16, names[i], std::strlen(names[i]));
+    }
+    write_file(SOUNDFILE, record, sizeof record);
+    uint8_t store[600 * 6];
+    for (size_t i = 0; i < sizeof store; ++i) {
+        store[i] = static_cast<uint8_t>(i * 37);
+    }
+    write_file(WAVFILE, store, sizeof store);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    enter_scratch_dir();
+    static const bool bank_written = (write_bank(), true);
+    (void)bank_written;
+    write_file(BGMFILE, data, size);
+    auto sound = std::make_unique<SOUNDWORK>();
+    AlwaysDoneWave wave(true);
+    sound_setup(sound.get(), &wave);
+    for (const char* title : {"OPENING", "PLAY"}) {
+        sound->bgm_f = 1;
+        sound->onryou = 0;
+        open_bgm(sound.get(), title);
+        for (int step = 0; step < 10000; ++step) {
+            if (sound_out(sound.get(), 1) != 0) {
+                sound_play_bgm(sound.get(), 1);
+            }
+        }
+    }
+    sound_shutdown(sound.get());
+    return 0;
+}
