@@ -4,7 +4,8 @@
 // The wrappers turn picture coordinates into byte addresses and signed row steps
 // (pixel_address) and call the raw routines, which walk the rectangle from its top row
 // down and, within a row, from left to right. A call outside a routine's width contract
-// (width not a multiple of its group, zero width or height) draws nothing.
+// (width not a multiple of its group, zero width or height) draws nothing, and so does a
+// wrapper call whose rectangle leaves one of its pictures.
 #pragma once
 
 #include <cstddef>

@@ -4,7 +4,8 @@
 // rows advance from sy towards sy + shight along the sweep, source columns from sx towards
 // sx + swide along each line. All stepping is by the carries of 8- and 16-bit fixed-point
 // fractions: a handful of divisions per figure, two per line, none per pixel. Nothing is
-// clipped: the caller keeps the figure inside the destination.
+// clipped: the caller keeps the figure inside the destination. A call whose corners leave
+// the destination, or whose rectangle leaves the source, draws nothing.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,373 @@
+#include "graphics/texmap.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "graphics/texmap_raw.h"
+
+namespace {
+
+constexpr uint32_t COUNT_LIMIT_16 = 65535;
+
+uint32_t magnitude(int32_t d) {
+    return d < 0 ? 0u - static_cast<uint32_t>(d) : d;
+}
+
+// Unsigned division, in 32 bits whenever the dividend fits (much the faster instruction).
+uint64_t divide(uint64_t dividend, uint32_t divisor) {
+    if (dividend <= UINT32_MAX) {
+        return static_cast<uint32_t>(dividend) / divisor;
+    }
+    return dividend / divisor;
+}
+
+// A difference of 0 counts as positive.
+int32_t direction(int32_t d) {
+    return d < 0 ? -1 : 1;
+}
+
+// Spreads a distance over c steps: whole part q and 8-bit fraction r, with an 8-bit
+// accumulator whose overflow adds one more unit to a step.
+struct Stepper {
+    uint32_t q;
+    uint32_t r;
+    uint32_t acc;
+};
+
+Stepper make_stepper(uint32_t distance, uint32_t c) {
+    const uint64_t f = divide(static_cast<uint64_t>(distance) << 8, c);
+    return {static_cast<uint32_t>(f >> 8), static_cast<uint32_t>(f & 0xFF), 0};
+}
+
+uint32_t step(Stepper* s) {
+    s->acc += s->r;
+    if (s->acc >= 256) {
+        s->acc -= 256;
+        return s->q + 1;
+    }
+    return s->q;
+}
+
+// A stepper for a signed difference: the units it advances carry the difference's sign.
+struct SignedStepper {
+    Stepper s;
+    int32_t dir;
+};
+
+int32_t step(SignedStepper* s) {
+    return s->dir * static_cast<int32_t>(step(&s->s));
+}
+
+// One drawn line (a span of the quadrilateral, a row of the parallelogram). Its start pixel
+// is not written; each of the count steps moves one major step, plus one minor step when
+// the minor fraction carries, and writes a pixel.
+struct Line {
+    intptr_t major;  // on a diagonal: one row
+    intptr_t minor;  // on a diagonal: one pixel sideways
+    uint32_t g;      // minor fraction in the upper 16 bits of a 32-bit accumulator
+    uint32_t count;
+    bool diagonal;
+    // The texel stepper with its whole part and 8-bit fraction in one word: after k steps
+    // the word holds k * (q * 256 + r), and its upper bits are k * q + floor(k * r / 256),
+    // exactly the column the carries of the 8-bit accumulator reach.
+    uint32_t f;
+    uint32_t last;  // column of the last step, kept readable
+};
+
+// minor_bits is the width of the minor fraction: 16 for the quadrilateral's spans, 8 for
+// the parallelogram's rows. An 8-bit fraction in the top byte of the 16-bit accumulator
+// carries at exactly the same steps.
+Line make_line(int32_t ex, int32_t ey, int32_t d_bwide, int32_t swide, int32_t s_cols,
+               int minor_bits) {
+    const uint32_t ax = magnitude(ex);
+    const uint32_t ay = magnitude(ey);
+    const intptr_t x_step = direction(ex);
+    const intptr_t y_step = static_cast<intptr_t>(direction(ey)) * d_bwide;
+    Line l{};
+    uint32_t minor_distance = 0;
+    if (ay < ax) {
+        l.count = ax;
+        l.major = x_step;
+        l.minor = y_step;
+        minor_distance = ay;
+    } else if (ax < ay) {
+        l.count = ay;
+        l.major = y_step;
+        l.minor = x_step;
+        minor_distance = ax;
+    } else {
+        l.count = ax;
+        l.major = y_step;
+        l.minor = x_step;
+        l.diagonal = true;
+    }
+    if (l.count == 0) {
+        return l;
+    }
+    const uint64_t fraction = divide(static_cast<uint64_t>(minor_distance) << minor_bits, l.count);
+    l.g = static_cast<uint32_t>(fraction << (32 - minor_bits));
+    l.f = static_cast<uint32_t>(divide(static_cast<uint64_t>(swide) << 8, l.count));
+    const uint64_t last = (static_cast<uint64_t>(l.count) * l.f) >> 8;
+    l.last = static_cast<uint32_t>(std::min<uint64_t>(last, static_cast<uint32_t>(s_cols - 1)));
+    return l;
+}
+
+template <bool Keyed>
+inline void put(uint8_t* p, uint8_t v, uint8_t key) {
+    if (!Keyed || v != key) {
+        *p = v;
+    }
+}
+
+// Each diagonal step writes two pixels with the same texel: one row on, then one sideways.
+// The loops work on local copies of the line: the byte stores could alias its fields.
+template <bool Keyed>
+void draw_diagonal(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
+    const intptr_t row = l.major;
+    const intptr_t side = l.minor;
+    const uint32_t f = l.f;
+    uint32_t t = 0;
+    for (uint32_t k = l.count; k > 1; --k) {
+        p += row;
+        t += f;
+        const uint8_t v = s[t >> 8];
+        put<Keyed>(p, v, key);
+        p += side;
+        put<Keyed>(p, v, key);
+    }
+    p += row;
+    const uint8_t v = s[l.last];
+    put<Keyed>(p, v, key);
+    p += side;
+    put<Keyed>(p, v, key);
+}
+
+// On a carry of the minor fraction the pixel after the minor step is filled with the
+// previous texel, so that the line stays 4-connected. The first step cannot carry.
+//
+// The corner write is made on every step after the first, without a branch: when the
+// fraction does not carry, the pointer has not moved and the write puts the previous texel
+// once more on the pixel that already holds it (or, keyed, again skips it).
+template <bool Keyed>
+void draw_straight(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
+    const intptr_t major = l.major;
+    const intptr_t minor = l.minor;
+    const uint32_t g = l.g;
+    const uint32_t f = l.f;
+    if (l.count == 1) {
+        put<Keyed>(p + major, s[l.last], key);
+        return;
+    }
+    uint32_t t = f;
+    p += major;
+    uint8_t v = s[t >> 8];
+    put<Keyed>(p, v, key);
+    if (g == 0) {
+        // Axis-parallel: the fraction never carries.
+        for (uint32_t k = l.count - 1; k > 1; --k) {
+            p += major;
+            t += f;
+            put<Keyed>(p, s[t >> 8], key);
+        }
+        put<Keyed>(p + major, s[l.last], key);
+        return;
+    }
+    uint32_t a = g;
+    for (uint32_t k = l.count - 1; k > 1; --k) {
+        const intptr_t m = minor & -static_cast<intptr_t>(__builtin_add_overflow(a, g, &a));
+        put<Keyed>(p + m, v, key);
+        p += m + major;
+        t += f;
+        v = s[t >> 8];
+        put<Keyed>(p, v, key);
+    }
+    const bool carry = __builtin_add_overflow(a, g, &a);
+    p += minor & -static_cast<intptr_t>(carry);
+    put<Keyed>(p, v, key);
+    put<Keyed>(p + major, s[l.last], key);
+}
+
+template <bool Keyed>
+void draw_line(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
+    if (l.count == 0) {
+        return;
+    }
+    if (l.diagonal) {
+        draw_diagonal<Keyed>(p, s, l, key);
+    } else {
+        draw_straight<Keyed>(p, s, l, key);
+    }
+}
+
+template <bool Keyed>
+void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
+               int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
+               int32_t psy2, int32_t swide, int32_t shight, uint8_t key, int32_t s_cols) {
+    const int32_t dmx = pmx2 - pmx1;
+    const int32_t dmy = pmy2 - pmy1;
+    const int32_t dsx = psx2 - psx1;
+    const int32_t dsy = psy2 - psy1;
+    const uint32_t n = std::max({magnitude(dmx), magnitude(dmy), magnitude(dsx), magnitude(dsy)});
+    if (n == 0 || s_cols < 1) {
+        return;
+    }
+    SignedStepper mx{make_stepper(magnitude(dmx), n), direction(dmx)};
+    SignedStepper my{make_stepper(magnitude(dmy), n), direction(dmy)};
+    SignedStepper sx{make_stepper(magnitude(dsx), n), direction(dsx)};
+    SignedStepper sy{make_stepper(magnitude(dsy), n), direction(dsy)};
+    Stepper rows = make_stepper(static_cast<uint32_t>(shight), n);
+    int32_t ax = pmx1;
+    int32_t ay = pmy1;
+    int32_t bx = psx1;
+    int32_t by = psy1;
+    uint8_t* p = mdo;
+    const uint8_t* s = mso;
+    for (uint32_t i = 0; i < n; ++i) {
+        draw_line<Keyed>(p, s, make_line(bx - ax, by - ay, d_bwide, swide, s_cols, 16), key);
+        const int32_t ux = step(&mx);
+        ax += ux;
+        p += ux;
+        const int32_t uy = step(&my);
+        ay += uy;
+        p += static_cast<intptr_t>(uy) * d_bwide;
+        bx += step(&sx);
+        by += step(&sy);
+        s += static_cast<intptr_t>(step(&rows)) * s_bwide;
+    }
+}
+
+}  // namespace
+
+void QTMAPH(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
+            int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
+            int32_t psy2, int32_t swide, int32_t shight, int32_t s_cols) {
+    quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
+                     swide, shight, 0, s_cols);
+}
+
+void QTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
+           int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
+           int32_t psy2, int32_t swide, int32_t shight, uint32_t key, int32_t s_cols) {
+    quad_fill<true>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
+                    swide, shight, static_cast<uint8_t>(key), s_cols);
+}
+
+void PTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t ox,
+           int32_t oy, int32_t mvx, int32_t mvy, int32_t svx, int32_t svy, int32_t swide,
+           int32_t shight, uint32_t key, int32_t s_cols) {
+    // The walk from one row start to the next, along o-sv.
+    const int32_t ax = svx - ox;
+    const int32_t ay = svy - oy;
+    if ((ax == 0 && ay == 0) || s_cols < 1) {
+        return;
+    }
+    const intptr_t x_step = direction(ax);
+    const intptr_t y_step = static_cast<intptr_t>(direction(ay)) * d_bwide;
+    uint32_t count_s = 0;
+    intptr_t main_step = 0;
+    intptr_t side_step = 0;
+    uint32_t fs = 0;
+    if (magnitude(ay) < magnitude(ax)) {
+        count_s = magnitude(ax);
+        main_step = x_step;
+        side_step = y_step;
+        fs = (magnitude(ay) << 8) / count_s;
+    } else if (magnitude(ax) < magnitude(ay)) {
+        count_s = magnitude(ay);
+        main_step = y_step;
+        side_step = x_step;
+        fs = (magnitude(ax) << 8) / count_s;
+    } else {
+        count_s = magnitude(ax);
+        main_step = x_step + y_step;
+    }
+    // Each row, along o-mv.
+    const int32_t bx = mvx - ox;
+    const int32_t by = mvy - oy;
+    if (bx == 0 && by == 0) {
+        return;
+    }
+    const Line row = make_line(bx, by, d_bwide, swide, s_cols, 8);
+    if (count_s > COUNT_LIMIT_16 || row.count > COUNT_LIMIT_16) {
+        return;
+    }
+    Stepper rows = make_stepper(static_cast<uint32_t>(shight), count_s);
+    uint32_t acc = 0;
+    uint8_t* r = mdo;
+    const uint8_t* s = mso;
+    for (uint32_t i = 0; i < count_s; ++i) {
+        draw_line<true>(r, s, row, static_cast<uint8_t>(key));
+        acc += fs;
+        if (acc >= 256) {
+            acc -= 256;
+            r += main_step + side_step;
+        } else {
+            r += main_step;
+        }
+        s += static_cast<intptr_t>(step(&rows)) * s_bwide;
+    }
+}
+
+namespace {
+
+// The source rectangle's texels, including column sx itself when swide is 0 and row sy when
+// shight is 0, lie inside the picture.
+bool source_inside(const WGBITMAP* wg, int sx, int sy, int swide, int shight) {
+    return wg->psb != nullptr && sx >= 0 && sy >= 0 && swide >= 0 && shight >= 0 &&
+           sx < wg->InfoHeader.biWidth && swide <= wg->InfoHeader.biWidth - sx &&
+           sy < picture_height(wg) && shight <= picture_height(wg) - sy;
+}
+
+// Every pixel a fill writes lies in the bounding box of its corners.
+bool box_inside(const WGBITMAP* wg, std::initializer_list<int64_t> xs,
+                std::initializer_list<int64_t> ys) {
+    return wg->psb != nullptr && std::min(xs) >= 0 && std::max(xs) < wg->InfoHeader.biWidth &&
+           std::min(ys) >= 0 && std::max(ys) < picture_height(wg);
+}
+
+bool quad_inside(const WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1,
+                 int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
+    return box_inside(dpwg, {pmx1, pmx2, psx1, psx2}, {pmy1, pmy2, psy1, psy2}) &&
+           source_inside(spwg, sx, sy, swide, shight);
+}
+
+}  // namespace
+
+int Q_TexMap(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
+             int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
+    if (quad_inside(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy, swide,
+                    shight)) {
+        const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
+        const PixelAddress mso = pixel_address(spwg, sx, sy);
+        QTMAP(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
+              psy2, swide, shight, 0, spwg->InfoHeader.biWidth - sx);
+    }
+    return 0;
+}
+
+int Q_TexMap_h(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
+               int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
+    if (quad_inside(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy, swide,
+                    shight)) {
+        const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
+        const PixelAddress mso = pixel_address(spwg, sx, sy);
+        QTMAPH(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
+               psy2, swide, shight, spwg->InfoHeader.biWidth - sx);
+    }
+    return 0;
+}
+
+int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
+             const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
+    // The fourth corner, mv + sv - o.
+    const int64_t fx = static_cast<int64_t>(mvx) + svx - ox;
+    const int64_t fy = static_cast<int64_t>(mvy) + svy - oy;
+    if (box_inside(dpwg, {ox, mvx, svx, fx}, {oy, mvy, svy, fy}) &&
+        source_inside(spwg, sx, sy, swide, shight)) {
+        const PixelAddress mdo = pixel_address(dpwg, ox, oy);
+        const PixelAddress mso = pixel_address(spwg, sx, sy);
+        PTMAP(mdo.p, mso.p, mdo.row_step, mso.row_step, ox, oy, mvx, mvy, svx, svy, swide, shight,
+              0, spwg->InfoHeader.biWidth - sx);
+    }
+    return 0;
+}
