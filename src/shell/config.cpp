@@ -151,7 +151,8 @@ void write_config(const CONFIGWORK* m_config, const std::string& settings_dir) {
     uint8_t bytes[CONFIG_BYTES];
     encode_config(m_config, bytes);
     const std::string in_settings = settings_path(settings_dir);
-    const bool settings_copy_exists = !in_settings.empty() && access(in_settings.c_str(), F_OK) == 0;
+    const bool settings_copy_exists =
+        !in_settings.empty() && access(in_settings.c_str(), F_OK) == 0;
     if (settings_copy_exists) {
         write_atomically(in_settings, bytes);
     }

@@ -3,16 +3,20 @@
 #include "shell/game.h"
 
 const DISPMODEWORK disp_mode[DISP_MODES] = {
-    {0, 0, 0, 0, 320, 240, 320, 240, 0},   {0, 1, 0, 0, 640, 480, 320, 240, 0},
-    {1, 0, 0, 0, 320, 240, 320, 240, 8},   {1, 0, 0, 0, 320, 240, 320, 240, 16},
+    {0, 0, 0, 0, 320, 240, 320, 240, 0},     {0, 1, 0, 0, 640, 480, 320, 240, 0},
+    {1, 0, 0, 0, 320, 240, 320, 240, 8},     {1, 0, 0, 0, 320, 240, 320, 240, 16},
     {1, 0, 160, 120, 640, 480, 320, 240, 8}, {1, 1, 0, 0, 640, 480, 320, 240, 8},
 };
 
 namespace {
 
-bool is_full_row(int32_t d_mode) { return disp_mode[d_mode].f_full != 0; }
+bool is_full_row(int32_t d_mode) {
+    return disp_mode[d_mode].f_full != 0;
+}
 
-int32_t next_row(int32_t d_mode) { return (d_mode + 1) % DISP_MODES; }
+int32_t next_row(int32_t d_mode) {
+    return (d_mode + 1) % DISP_MODES;
+}
 
 // Tries the rows from d_mode on until the display accepts one; the loop ends at the first
 // accepted row or at row 0, the window row after the last full-screen row.
@@ -39,9 +43,8 @@ void size_window_for_row(Game& g) {
 }
 
 void show_no_full_screen_message(Game& g) {
-    g.plat->message_box(
-        "DirectXがｲﾝｽﾄｰﾙされていないので,\nﾌﾙｽｸﾘｰﾝ表示できません.", "QUORL008",
-        platform::BoxIcon::Exclamation, platform::BoxButtons::RetryCancel, true);
+    g.plat->message_box("DirectXがｲﾝｽﾄｰﾙされていないので,\nﾌﾙｽｸﾘｰﾝ表示できません.", "QUORL008",
+                        platform::BoxIcon::Exclamation, platform::BoxButtons::RetryCancel, true);
 }
 
 void advance_to_window_row(Game& g) {

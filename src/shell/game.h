@@ -58,8 +58,8 @@ struct Game {
     platform::Platform* plat = nullptr;
 
     // Program entry.
-    int32_t DDF = 0;     // a full screen can be used
-    bool lpDD = false;   // the full-screen object exists
+    int32_t DDF = 0;    // a full screen can be used
+    bool lpDD = false;  // the full-screen object exists
 
     std::unique_ptr<WorkRecords> records;
 

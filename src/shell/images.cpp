@@ -15,7 +15,9 @@ void set_template(B_HEADER* bheader) {
     h.biBitCount = 8;
 }
 
-bool is_static_index(int i) { return i < 10 || i >= 246; }
+bool is_static_index(int i) {
+    return i < 10 || i >= 246;
+}
 
 // Static colours from the display's table; game colours from the carrier with red raised
 // by one (255 becomes 0).
@@ -41,7 +43,9 @@ void build_palette(Game& g) {
     g.hpal = true;
 }
 
-void release(WGBITMAP* wg) { wg->hbtm.reset(); }
+void release(WGBITMAP* wg) {
+    wg->hbtm.reset();
+}
 
 }  // namespace
 
@@ -57,12 +61,18 @@ void setup_images_and_palette(Game& g) {
         WGBITMAP* record;
     };
     const Load loads[] = {
-        {"map_tx", &r.ring.tx_bmp},          {"number32", &r.m_timer.num_chr32},
-        {"number16_1", &r.m_timer.num_chr16_1}, {"number16_2", &r.m_timer.num_chr16_2},
-        {"besttime", &r.m_timer.best},       {"powerb", &r.player.powb},
-        {"title_key", &r.title.key},         {"title_m", &r.title.title},
-        {"title_m2", &r.title.title2},       {"open", &r.title.open_chr},
-        {"back_face", &r.player.backface},   {"message", &r.mes.mes_chr},
+        {"map_tx", &r.ring.tx_bmp},
+        {"number32", &r.m_timer.num_chr32},
+        {"number16_1", &r.m_timer.num_chr16_1},
+        {"number16_2", &r.m_timer.num_chr16_2},
+        {"besttime", &r.m_timer.best},
+        {"powerb", &r.player.powb},
+        {"title_key", &r.title.key},
+        {"title_m", &r.title.title},
+        {"title_m2", &r.title.title2},
+        {"open", &r.title.open_chr},
+        {"back_face", &r.player.backface},
+        {"message", &r.mes.mes_chr},
     };
     for (const Load& l : loads) {
         LoadWinGBitmap(l.name, &g.bheader, l.record);

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool stands_still(const PLAYERWORK& player) { return player.s_v == 0.0; }
+bool stands_still(const PLAYERWORK& player) {
+    return player.s_v == 0.0;
+}
 
 void leave_for_title(Game& g) {
     g.mode = MODE_TITLE;
@@ -80,8 +82,8 @@ void retry_time_out(Game& g, double t) {
 
 void draw_race(Game& g) {
     WorkRecords& r = *g.records;
-    CopyBuffer(&g.wgbtmsi, 100, 100, &r.player.backface, 0,
-               static_cast<int>(r.player.backfacey), 320, 240);
+    CopyBuffer(&g.wgbtmsi, 100, 100, &r.player.backface, 0, static_cast<int>(r.player.backfacey),
+               320, 240);
     print_tunnel(&g.wgbtmsi, &r.ring, &r.player);
     prn_time(&g.wgbtmsi, &r.m_timer);
     prn_mes(&g.wgbtmsi, &r.mes);

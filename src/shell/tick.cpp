@@ -68,8 +68,8 @@ void measurement_display(Game& g) {
         g.delay_cont = 0;
         g.time2 = static_cast<int32_t>(g.plat->get_tick_count() - static_cast<uint32_t>(g.time1));
         // time1 becomes the current tick count (32-bit, wrapping).
-        g.time1 = static_cast<int32_t>(static_cast<uint32_t>(g.time1) +
-                                       static_cast<uint32_t>(g.time2));
+        g.time1 =
+            static_cast<int32_t>(static_cast<uint32_t>(g.time1) + static_cast<uint32_t>(g.time2));
     }
     if (g.delay_cont % 2 != 0) {
         return;

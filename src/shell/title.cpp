@@ -29,9 +29,13 @@ void start_race_if_s_held(Game& g) {
     }
 }
 
-void clear_picture(Game& g) { PutByte(&g.wgbtmsi, 100, 100, 320, 240, 0); }
+void clear_picture(Game& g) {
+    PutByte(&g.wgbtmsi, 100, 100, 320, 240, 0);
+}
 
-void draw_cube(Game& g) { prn_opening(&g.wgbtmsi, &g.records->title.open_chr, g.records->title.kaku); }
+void draw_cube(Game& g) {
+    prn_opening(&g.wgbtmsi, &g.records->title.open_chr, g.records->title.kaku);
+}
 
 void recolour_emblem(Game& g, uint8_t index) {
     ReplaceByte(&g.wgbtmsi, 110, 100, 300, 240, 240, index);

@@ -38,9 +38,9 @@ int16_t chek_file(platform::Platform& plat, const char* filename) {
 // Starts the frame timer, asking Retry or Cancel while it fails; false after Cancel.
 bool start_frame_timer(Game& g) {
     while (!g.plat->set_timer(FRAME_PERIOD_MS)) {
-        const int answer = g.plat->message_box("タイマーの使い過ぎ。", szAppName,
-                                               platform::BoxIcon::Exclamation,
-                                               platform::BoxButtons::RetryCancel, true);
+        const int answer =
+            g.plat->message_box("タイマーの使い過ぎ。", szAppName, platform::BoxIcon::Exclamation,
+                                platform::BoxButtons::RetryCancel, true);
         if (answer != platform::IDRETRY) {
             return false;
         }

@@ -20,7 +20,7 @@ namespace {
 
 // A fresh run directory (the current directory) and a settings directory beside it.
 class ConfigFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         base = fs::temp_directory_path() /
                ("hg-config-" + std::to_string(getpid()) + "-" +
