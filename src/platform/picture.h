@@ -1,0 +1,32 @@
+// Turning a presented 8-bit picture into true-colour pixels: one lookup per pixel through
+// the palette's 256 colours, the picture placed at its origin, 1:1 or each pixel as a
+// 2 x 2 block, everything around it black.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/font.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+constexpr uint32_t ARGB_BLACK = 0xFF000000;
+constexpr uint32_t ARGB_WHITE = 0xFFFFFFFF;
+
+inline uint32_t argb(Rgb c) {
+    return 0xFF000000u | static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
+}
+
+// The palette as ARGB pixels, rebuilt only when the palette's colours change.
+struct PaletteLut {
+    uint32_t argb[256];
+    Rgb source[256];
+    bool valid;
+};
+
+void update_lut(PaletteLut* lut, const Rgb* palette);
+
+// Fills the whole image: the picture through lut at (org_x, org_y), clipped to the image.
+void convert_picture(const Picture& picture, const uint32_t* lut, const ArgbImage& image);
+
+}  // namespace platform

@@ -1,0 +1,497 @@
+#include "platform/sdl/sdl_platform.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/sdl/sdl_audio.h"
+#include "platform/settings_dir.h"
+
+namespace {
+
+using platform::Message;
+using platform::Msg;
+namespace vk = platform::vk;
+
+std::atomic<bool> close_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+// The longest wait for events before the close flag is looked at again.
+constexpr uint64_t IDLE_WAIT_MS = 50;
+
+// The numeric pad by position, whatever NumLock says.
+uint8_t keypad_key(SDL_Scancode s) {
+    switch (s) {
+        case SDL_SCANCODE_KP_0:
+            return 0x60;
+        case SDL_SCANCODE_KP_1:
+            return 0x61;
+        case SDL_SCANCODE_KP_2:
+            return vk::NUMPAD2;
+        case SDL_SCANCODE_KP_3:
+            return 0x63;
+        case SDL_SCANCODE_KP_4:
+            return vk::NUMPAD4;
+        case SDL_SCANCODE_KP_5:
+            return vk::NUMPAD5;
+        case SDL_SCANCODE_KP_6:
+            return vk::NUMPAD6;
+        case SDL_SCANCODE_KP_7:
+            return 0x67;
+        case SDL_SCANCODE_KP_8:
+            return vk::NUMPAD8;
+        case SDL_SCANCODE_KP_9:
+            return 0x69;
+        case SDL_SCANCODE_KP_ENTER:
+            return vk::RETURN;
+        default:
+            return 0;
+    }
+}
+
+// The other keys that give key-downs; they matter to the typed word, which any key cuts.
+uint8_t other_key(SDL_Keycode k) {
+    switch (k) {
+        case SDLK_SPACE:
+            return vk::SPACE;
+        case SDLK_RETURN:
+            return vk::RETURN;
+        case SDLK_ESCAPE:
+            return vk::ESCAPE;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+            return vk::SHIFT;
+        case SDLK_LEFT:
+            return vk::LEFT;
+        case SDLK_UP:
+            return vk::UP;
+        case SDLK_RIGHT:
+            return vk::RIGHT;
+        case SDLK_DOWN:
+            return vk::DOWN;
+        case SDLK_BACKSPACE:
+            return 0x08;
+        case SDLK_TAB:
+            return 0x09;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+            return 0x11;
+        case SDLK_LALT:
+        case SDLK_RALT:
+            return 0x12;
+        case SDLK_PAGEUP:
+            return 0x21;
+        case SDLK_PAGEDOWN:
+            return 0x22;
+        case SDLK_END:
+            return 0x23;
+        case SDLK_HOME:
+            return 0x24;
+        case SDLK_INSERT:
+            return 0x2D;
+        case SDLK_DELETE:
+            return 0x2E;
+        default:
+            break;
+    }
+    if (k >= SDLK_F1 && k <= SDLK_F12) {
+        return static_cast<uint8_t>(vk::F1 + (k - SDLK_F1));
+    }
+    return 0;
+}
+
+// The virtual-key code of a key, 0 for keys the game has no code for. Letters follow the
+// layout; the digit row, the arrows and the pad go by position.
+uint8_t virtual_key(const SDL_Keysym& key) {
+    if (const uint8_t pad = keypad_key(key.scancode); pad != 0) {
+        return pad;
+    }
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) {
+        return static_cast<uint8_t>('A' + (key.sym - SDLK_a));
+    }
+    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9) {
+        return static_cast<uint8_t>('1' + (key.scancode - SDL_SCANCODE_1));
+    }
+    if (key.scancode == SDL_SCANCODE_0) {
+        return '0';
+    }
+    return other_key(key.sym);
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() {
+    // SIGINT and SIGTERM are the program's own: they ask for the close command.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "hoxen-glimp: SDL: %s\n", SDL_GetError());
+    }
+    wave_ = make_sdl_wave_out();
+}
+
+SdlPlatform::~SdlPlatform() {
+    wave_.reset();
+    if (text_texture_ != nullptr) {
+        SDL_DestroyTexture(text_texture_);
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    if (renderer_ != nullptr) {
+        SDL_DestroyRenderer(renderer_);
+    }
+    if (window_ != nullptr) {
+        SDL_DestroyWindow(window_);
+    }
+    SDL_Quit();
+}
+
+void SdlPlatform::request_close() {
+    close_requested.store(true);
+}
+
+bool SdlPlatform::take_close_request() {
+    return close_requested.exchange(false);
+}
+
+bool SdlPlatform::close_pending() {
+    return close_requested.load();
+}
+
+// ---------------------------------------------------------------- the window
+
+bool SdlPlatform::create_window(const char* caption, int32_t client_w, int32_t client_h) {
+    window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, client_w,
+                               client_h, 0);
+    if (window_ == nullptr) {
+        std::fprintf(stderr, "hoxen-glimp: SDL window: %s\n", SDL_GetError());
+        return false;
+    }
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ == nullptr) {
+        std::fprintf(stderr, "hoxen-glimp: SDL renderer: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    client_w_ = client_w;
+    client_h_ = client_h;
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+    return true;
+}
+
+void SdlPlatform::set_icon(int32_t w, int32_t h, const uint8_t* rgba) {
+    if (window_ == nullptr || rgba == nullptr || w <= 0 || h <= 0) {
+        return;
+    }
+    // SDL only reads the pixels here.
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32,
+                                                           w * 4, SDL_PIXELFORMAT_RGBA32);
+    if (icon != nullptr) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+}
+
+platform::WindowRect SdlPlatform::window_rect() {
+    int x = 0, y = 0, w = 0, h = 0;
+    if (window_ != nullptr) {
+        SDL_GetWindowPosition(window_, &x, &y);
+        SDL_GetWindowSize(window_, &w, &h);
+    }
+    return {x, y, x + w, y + h};
+}
+
+void SdlPlatform::place_window(int32_t left, int32_t top, int32_t client_w, int32_t client_h) {
+    if (window_ == nullptr) {
+        return;
+    }
+    SDL_SetWindowSize(window_, client_w, client_h);
+    SDL_SetWindowPosition(window_, left, top);
+    client_w_ = client_w;
+    client_h_ = client_h;
+}
+
+bool SdlPlatform::ensure_texture(int32_t w, int32_t h) {
+    if (renderer_ == nullptr || w <= 0 || h <= 0) {
+        return false;
+    }
+    if (texture_ != nullptr && texture_w_ == w && texture_h_ == h) {
+        return true;
+    }
+    if (texture_ != nullptr) {
+        SDL_DestroyTexture(texture_);
+    }
+    // Nearest sampling, for the whole-number scale of a full screen.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    texture_w_ = texture_ != nullptr ? w : 0;
+    texture_h_ = texture_ != nullptr ? h : 0;
+    return texture_ != nullptr;
+}
+
+void SdlPlatform::show_frame() {
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    if (text_shown_) {
+        const SDL_Rect src = {0, 0, text_w_, text_h_};
+        const SDL_Rect dst = {text_x_, text_y_, text_w_, text_h_};
+        SDL_RenderCopy(renderer_, text_texture_, &src, &dst);
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+void SdlPlatform::present(const platform::Picture& picture) {
+    const int32_t w = full_ ? logical_w_ : client_w_;
+    const int32_t h = full_ ? logical_h_ : client_h_;
+    if (!ensure_texture(w, h)) {
+        return;
+    }
+    platform::update_lut(&lut_, picture.palette);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
+        return;
+    }
+    platform::convert_picture(picture, lut_.argb,
+                              {static_cast<uint32_t*>(pixels), w, h, pitch / 4});
+    SDL_UnlockTexture(texture_);
+    text_shown_ = false;  // the new picture covers the text
+    show_frame();
+}
+
+void SdlPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
+    const int32_t w = platform::text_width(utf8, platform::TEXT_SCALE);
+    const int32_t h = platform::text_height(platform::TEXT_SCALE);
+    if (texture_ == nullptr || w == 0) {
+        return;
+    }
+    if (text_texture_ == nullptr || text_cap_w_ < w || text_cap_h_ < h) {
+        if (text_texture_ != nullptr) {
+            SDL_DestroyTexture(text_texture_);
+        }
+        text_cap_w_ = std::max(w, text_cap_w_);
+        text_cap_h_ = std::max(h, text_cap_h_);
+        text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, text_cap_w_, text_cap_h_);
+        if (text_texture_ == nullptr) {
+            text_cap_w_ = text_cap_h_ = 0;
+            return;
+        }
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
+    platform::draw_text_argb({pixels.data(), w, h, w}, 0, 0, utf8, platform::TEXT_SCALE,
+                             platform::ARGB_WHITE, platform::ARGB_BLACK);
+    const SDL_Rect area = {0, 0, w, h};
+    SDL_UpdateTexture(text_texture_, &area, pixels.data(), w * 4);
+    text_w_ = w;
+    text_h_ = h;
+    text_x_ = x;
+    text_y_ = y;
+    text_shown_ = true;
+    show_frame();
+}
+
+void SdlPlatform::show_cursor(bool shown) {
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// ---------------------------------------------------------------- full screen
+
+bool SdlPlatform::fullscreen_available() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr || std::strcmp(driver, "dummy") == 0 ||
+        std::strcmp(driver, "offscreen") == 0) {
+        return false;  // no real display behind these
+    }
+    return SDL_GetNumVideoDisplays() > 0 && SDL_GetNumDisplayModes(0) > 0;
+}
+
+bool SdlPlatform::enter_fullscreen(int32_t w, int32_t h, int32_t /*bpp*/, int32_t /*row*/) {
+    if (window_ == nullptr) {
+        return false;
+    }
+    const int display = std::max(SDL_GetWindowDisplayIndex(window_), 0);
+    SDL_DisplayMode desktop;
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w < w || desktop.h < h) {
+        return false;
+    }
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        return false;
+    }
+    // The row's screen, scaled by the largest whole factor that fits, centred on black.
+    SDL_RenderSetLogicalSize(renderer_, w, h);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    full_ = true;
+    logical_w_ = w;
+    logical_h_ = h;
+    return true;
+}
+
+void SdlPlatform::leave_fullscreen() {
+    if (window_ == nullptr) {
+        return;
+    }
+    SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
+    SDL_RenderSetLogicalSize(renderer_, 0, 0);
+    SDL_SetWindowFullscreen(window_, 0);
+    full_ = false;
+}
+
+// ---------------------------------------------------------------- timer and messages
+
+bool SdlPlatform::set_timer(uint32_t period_ms) {
+    period_ = std::max<uint32_t>(period_ms, 1);
+    next_tick_ = SDL_GetTicks64() + period_;
+    timer_on_ = true;
+    return true;
+}
+
+void SdlPlatform::kill_timer() {
+    timer_on_ = false;
+}
+
+void SdlPlatform::clear_keys() {
+    std::fill(std::begin(held_), std::end(held_), false);
+}
+
+// A modal box has taken the focus and given it back.
+void SdlPlatform::focus_round_trip() {
+    clear_keys();
+    posted_.push_back({Msg::KillFocus, 0});
+    posted_.push_back({Msg::SetFocus, 0});
+}
+
+bool SdlPlatform::translate(const SDL_Event& e, Message* m) {
+    const uint32_t id = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const uint8_t code = virtual_key(e.key.keysym);
+            if (e.key.windowID != id || code == 0) {
+                return false;
+            }
+            held_[code] = e.type == SDL_KEYDOWN;
+            if (e.type == SDL_KEYUP || (code == vk::F1 && e.key.repeat != 0)) {
+                return false;
+            }
+            *m = code == vk::F1 ? Message{Msg::SysCommand, platform::SC_ABOUT}
+                                : Message{Msg::KeyDown, code};
+            return true;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != id) {
+                return false;
+            }
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    *m = {Msg::SetFocus, 0};
+                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    clear_keys();  // a key let go elsewhere never comes back up here
+                    *m = {Msg::KillFocus, 0};
+                    return true;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    *m = {Msg::Paint, 0};
+                    return true;
+                case SDL_WINDOWEVENT_CLOSE:
+                    *m = {Msg::Close, 0};
+                    return true;
+                default:
+                    return false;
+            }
+        case SDL_QUIT:
+            *m = {Msg::Close, 0};
+            return true;
+        default:
+            return false;
+    }
+}
+
+Message SdlPlatform::get_message() {
+    for (;;) {
+        if (!posted_.empty()) {
+            const Message m = posted_.front();
+            posted_.pop_front();
+            return m;
+        }
+        if (take_close_request()) {
+            return {Msg::Close, 0};
+        }
+        SDL_Event e;
+        Message m;
+        // Input first: a tick is handed out only when no other message is waiting.
+        if (SDL_PollEvent(&e) != 0) {
+            if (translate(e, &m)) {
+                return m;
+            }
+            continue;
+        }
+        const uint64_t now = SDL_GetTicks64();
+        if (timer_on_ && now >= next_tick_) {
+            // Deadlines missed while the game was busy fold into this one tick.
+            next_tick_ += period_ * ((now - next_tick_) / period_ + 1);
+            return {Msg::Timer, 1};
+        }
+        const uint64_t wait = timer_on_ ? std::min(IDLE_WAIT_MS, next_tick_ - now) : IDLE_WAIT_MS;
+        if (SDL_WaitEventTimeout(&e, static_cast<int>(wait)) != 0 && translate(e, &m)) {
+            return m;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- boxes and the rest
+
+int SdlPlatform::message_box(const char* text_utf8, const char* caption_utf8,
+                             platform::BoxIcon icon, platform::BoxButtons buttons,
+                             bool owner_window) {
+    std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
+    const bool ok_only = buttons == platform::BoxButtons::Ok;
+    const SDL_MessageBoxButtonData ok[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
+         platform::IDOK, "OK"},
+    };
+    const SDL_MessageBoxButtonData retry_cancel[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, platform::IDRETRY, "Retry"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, platform::IDCANCEL, "Cancel"},
+    };
+    const uint32_t kind =
+        icon == platform::BoxIcon::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
+    const SDL_MessageBoxData data = {
+        kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
+        owner_window ? window_ : nullptr,
+        caption_utf8,
+        text_utf8,
+        ok_only ? 1 : 2,
+        ok_only ? ok : retry_cancel,
+        nullptr,
+    };
+    int chosen = -1;
+    const bool shown = SDL_ShowMessageBox(&data, &chosen) == 0;
+    if (owner_window && window_ != nullptr) {
+        focus_round_trip();
+    }
+    if (!shown) {
+        std::fprintf(stderr, "hoxen-glimp: no message box: %s\n", SDL_GetError());
+    }
+    if (!shown || chosen < 0) {
+        // Closed without a button, or never shown: as Cancel where there is one.
+        return ok_only ? platform::IDOK : platform::IDCANCEL;
+    }
+    return chosen;
+}
+
+std::string SdlPlatform::settings_dir() {
+    return platform::xdg_settings_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}

@@ -1,0 +1,223 @@
+// hg-run: the whole game on the headless backend, for a number of ticks or lock-step with
+// a driver on standard input; writes a per-frame trace, PNG frames and the audio as WAV.
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "options.h"
+#include "platform/headless/capture.h"
+#include "platform/headless/headless.h"
+#include "shell/game.h"
+#include "trace.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int EXIT_USAGE = 2;
+
+void append(std::string* line, const char* format, auto... values) {
+    char buff[64];
+    std::snprintf(buff, sizeof buff, format, values...);
+    *line += buff;
+}
+
+// One trace line: the frame, the records' fields, then the frame's events.
+std::string trace_line(const Game& g, int64_t frame, int64_t tick, int32_t mode, int32_t s_mode,
+                       const TraceLog& log) {
+    std::string line;
+    append(&line, "frame=%" PRId64 " tick=%" PRId64 " mode=%d s_mode=%d", frame, tick, mode,
+           s_mode);
+    if (const WorkRecords* r = g.records.get()) {
+        append(&line, " map_p=%d map_cont=%d", r->mapwork.map_p, r->mapwork.map_cont);
+        append(&line, " s_v=%.6g s_r=%.6g", r->player.s_v, r->player.s_r);
+        append(&line, " dis_y=%.6g roll_x=%.6g", r->player.dis.y, r->player.roll.x);
+        append(&line, " backfacey=%.6g", r->player.backfacey);
+        append(&line, " lap_cont=%d lap=%d", r->m_timer.lap_cont, r->m_timer.lap);
+        append(&line, " lap_best=%d cont_f=%d", r->m_timer.lap_best, r->m_timer.cont_f);
+        append(&line, " t_fact=%.6g", r->m_timer.t_fact);
+        append(&line, " f_ready=%d f_retry=%d", r->mes.f_ready, r->mes.f_retry);
+        append(&line, " f_record=%d f_play=%d", r->mes.f_record, r->mes.f_play);
+        append(&line, " f_coas=%d", r->mes.f_coas);
+    }
+    append(&line, " f_snd=%d d_mode=%d", g.f_snd, g.d_mode);
+    if (const WorkRecords* r = g.records.get()) {
+        append(&line, " open_cont=%d kaku=%.6g", r->title.open_cont, r->title.kaku);
+        append(&line, " d_cont=%d key_wide=%d", r->title.d_cont, r->title.key_wide);
+        append(&line, " blk_cont=%d", r->sound.blk_cont);
+    }
+    append(&line, " music=%d", log.music);
+    line += log.events;
+    line += '\n';
+    return line;
+}
+
+// The visible 320 x 240 picture at (100, 100) of the frame buffer.
+bool write_frame_png(const Game& g, const std::string& path) {
+    const WGBITMAP& fb = g.wgbtmsi;
+    if (fb.hbtm == nullptr || fb.InfoHeader.biWidth < 420 || picture_height(&fb) < 340) {
+        return false;
+    }
+    const PixelAddress top_left = pixel_address(&fb, 100, 100);
+    return platform::write_file(
+        path, platform::indexed_png(top_left.p, top_left.row_step, 320, 240, g.palette_rgb));
+}
+
+std::string absolute_path(const std::string& path) {
+    return path.empty() ? path : fs::absolute(path).string();
+}
+
+bool read_whole_file(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+struct Run {
+    RunOptions o;
+    std::FILE* trace = nullptr;
+    std::string lockstep_out;  // the trace lines of the tick under way
+    bool bad_input = false;
+    int64_t frame = 0;
+    const platform::HeadlessPlatform* plat = nullptr;
+    TraceLog log;
+
+    void on_frame(const Game& g, int32_t mode, int32_t s_mode) {
+        const std::string line = trace_line(g, frame, plat->tick(), mode, s_mode, log);
+        log = TraceLog();
+        if (trace != nullptr) {
+            std::fputs(line.c_str(), trace);
+        }
+        if (o.lockstep) {
+            lockstep_out += line;
+        }
+        if (!o.frames_dir.empty() && frame >= o.from && frame % o.every == 0) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", frame);
+            if (!write_frame_png(g, o.frames_dir + name)) {
+                std::fprintf(stderr, "hg-run: cannot write frame %" PRId64 "\n", frame);
+            }
+        }
+        ++frame;
+    }
+
+    void flush_lockstep() {
+        std::fputs(lockstep_out.c_str(), stdout);
+        std::fflush(stdout);
+        lockstep_out.clear();
+    }
+
+    bool next_input(int64_t tick, std::vector<platform::KeyLine>* lines) {
+        flush_lockstep();
+        std::string held;
+        if (!std::getline(std::cin, held)) {
+            return false;
+        }
+        std::string error;
+        if (!platform::parse_held_line(held, tick, lines, &error)) {
+            std::fprintf(stderr, "hg-run: input line for tick %" PRId64 ": %s\n", tick,
+                         error.c_str());
+            bad_input = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+int usage(const std::string& message) {
+    std::fprintf(stderr, "hg-run: %s\n%s", message.c_str(), hg_run_usage);
+    return EXIT_USAGE;
+}
+
+// Makes the paths absolute and reads the keys, before the run directory is entered.
+bool prepare(Run* run, std::string* error) {
+    RunOptions& o = run->o;
+    o.frames_dir = absolute_path(o.frames_dir);
+    o.wav_file = absolute_path(o.wav_file);
+    o.trace_file = absolute_path(o.trace_file);
+    o.headless.settings_dir = absolute_path(o.headless.settings_dir);
+    if (!o.keys_file.empty()) {
+        std::string text, why;
+        if (!read_whole_file(o.keys_file, &text)) {
+            *error = "cannot read " + o.keys_file;
+            return false;
+        }
+        if (!platform::parse_key_timeline(text, &o.headless.keys, &why)) {
+            *error = o.keys_file + ": " + why;
+            return false;
+        }
+    }
+    std::error_code ec;
+    if (!o.frames_dir.empty() && !fs::create_directories(o.frames_dir, ec) && ec) {
+        *error = "cannot make " + o.frames_dir;
+        return false;
+    }
+    if (!o.trace_file.empty()) {
+        run->trace = std::fopen(o.trace_file.c_str(), "w");
+        if (run->trace == nullptr) {
+            *error = "cannot write " + o.trace_file;
+            return false;
+        }
+    }
+    if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) {
+        *error = "cannot enter " + o.dir;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Run run;
+    std::string error;
+    if (!parse_run_options(argc, argv, &run.o, &error)) {
+        return usage(error);
+    }
+    if (!prepare(&run, &error)) {
+        std::fprintf(stderr, "hg-run: %s\n", error.c_str());
+        if (run.trace != nullptr) {
+            std::fclose(run.trace);
+        }
+        return EXIT_USAGE;
+    }
+    if (run.o.lockstep) {
+        run.o.headless.tick_input = [&run](int64_t tick, std::vector<platform::KeyLine>* lines) {
+            return run.next_input(tick, lines);
+        };
+    }
+    platform::HeadlessPlatform plat(run.o.headless);
+    run.plat = &plat;
+    Game g;
+    g.on_frame = [&run](const Game& game, int32_t mode, int32_t s_mode) {
+        run.on_frame(game, mode, s_mode);
+    };
+    g_trace = &run.log;
+    int result = WinMain(g, plat);
+    g_trace = nullptr;
+    if (run.o.lockstep) {
+        run.flush_lockstep();
+    }
+    if (run.trace != nullptr && std::fclose(run.trace) != 0) {
+        std::fprintf(stderr, "hg-run: cannot write %s\n", run.o.trace_file.c_str());
+        result = result == 0 ? 1 : result;
+    }
+    if (!run.o.wav_file.empty() &&
+        !platform::write_file(run.o.wav_file, platform::wav_u8_mono(plat.wave_out().written(),
+                                                                    platform::WAVE_RATE))) {
+        std::fprintf(stderr, "hg-run: cannot write %s\n", run.o.wav_file.c_str());
+        result = result == 0 ? 1 : result;
+    }
+    return run.bad_input ? EXIT_USAGE : result;
+}

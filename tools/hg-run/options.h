@@ -1,0 +1,25 @@
+// hg-run's command line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/headless/headless.h"
+
+struct RunOptions {
+    std::string dir;         // run directory; empty: the current one
+    std::string keys_file;   // key timeline
+    bool lockstep = false;   // keys from standard input, tick by tick
+    std::string frames_dir;  // PNG frames
+    int64_t every = 1;
+    int64_t from = 0;
+    std::string wav_file;
+    std::string trace_file;
+    bool ticks_given = false;
+    platform::HeadlessOptions headless;
+};
+
+// Parses argv; on a bad command line returns false with a message.
+bool parse_run_options(int argc, char** argv, RunOptions* options, std::string* error);
+
+extern const char* const hg_run_usage;
