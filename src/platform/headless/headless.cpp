@@ -63,6 +63,9 @@ void HeadlessPlatform::set_icon(int32_t w, int32_t h, const uint8_t* rgba) {
 }
 
 WindowRect HeadlessPlatform::window_rect() {
+    if (full_) {
+        return {0, 0, full_w_, full_h_};  // the window covers the screen
+    }
     return rect_;
 }
 

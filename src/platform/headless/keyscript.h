@@ -17,6 +17,7 @@ struct KeyLine {
     int64_t tick;
     bool press;                 // extra key-downs; otherwise the held set from this tick on
     std::vector<uint8_t> keys;  // virtual-key codes, in the order written
+    bool operator==(const KeyLine&) const = default;
 };
 
 using KeyTimeline = std::vector<KeyLine>;

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/font.h"
+#include "platform/settings_dir.h"
+
+namespace {
+
+using platform::FONT_CELL_W;
+
+TEST(Font, MeasuresHalfAndFullWidthCells) {
+    // The measurement text: 12 ASCII characters and 秒, two cells wide.
+    EXPECT_EQ(platform::text_width(" 20m秒 50fps  ", 2), 14 * FONT_CELL_W * 2);
+    EXPECT_EQ(platform::text_width("", 2), 0);
+    // A cut-off sequence is one '?' per byte, and the text goes on after it.
+    EXPECT_EQ(platform::text_width("\xE7\xA7"
+                                   "A",
+                                   1),
+              3 * FONT_CELL_W);
+    EXPECT_EQ(platform::text_width("\xFF", 1), FONT_CELL_W);
+}
+
+// A 40 x 30 image inside a larger buffer whose margin must stay untouched.
+struct Framed {
+    static constexpr int32_t PITCH = 50, ROWS = 40, X = 5, Y = 5, W = 40, H = 30;
+    static constexpr uint32_t GUARD = 0x12345678;
+    std::vector<uint32_t> buffer = std::vector<uint32_t>(PITCH * ROWS, GUARD);
+    platform::ArgbImage image() { return {&buffer[Y * PITCH + X], W, H, PITCH}; }
+    uint32_t at(int32_t x, int32_t y) const { return buffer[(Y + y) * PITCH + X + x]; }
+    bool margin_untouched() const {
+        for (int32_t y = 0; y < ROWS; ++y) {
+            for (int32_t x = 0; x < PITCH; ++x) {
+                const bool inside = x >= X && x < X + W && y >= Y && y < Y + H;
+                if (!inside && buffer[y * PITCH + x] != GUARD) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+};
+
+TEST(Font, DrawsGlyphPixelsOnTheCellBackground) {
+    Framed f;
+    constexpr uint32_t FG = 0xFFFFFFFF, BG = 0xFF000000;
+    platform::draw_text_argb(f.image(), 2, 3, "I", 2, FG, BG);
+    // 'I': the top bar spans columns 1..3 of the glyph; at scale 2, x 4..9 of the image.
+    EXPECT_EQ(f.at(2 + 2, 3), FG);
+    EXPECT_EQ(f.at(2 + 7, 4), FG);
+    EXPECT_EQ(f.at(2 + 1, 3), BG);
+    EXPECT_EQ(f.at(2 + 5, 3 + 2), FG);  // the stem, column 2
+    EXPECT_EQ(f.at(2 + 3, 3 + 2), BG);
+    EXPECT_EQ(f.at(2 + 11, 3 + 17), BG);  // the cell's last pixel
+    EXPECT_EQ(f.at(2 + 12, 3), f.GUARD);  // beyond the cell
+    EXPECT_TRUE(f.margin_untouched());
+}
+
+TEST(Font, ClipsAtEveryEdge) {
+    Framed f;
+    const int32_t places[][2] = {{-7, -5}, {35, 25}, {-100, 10}, {10, 29}, {39, -17}};
+    for (const auto& p : places) {
+        platform::draw_text_argb(f.image(), p[0], p[1], "W秒g", 2, 0xFFFFFFFF, 0xFF000000);
+    }
+    EXPECT_TRUE(f.margin_untouched());
+    EXPECT_NE(f.at(39, 29), f.GUARD);
+}
+
+TEST(SettingsDir, XdgFirstThenHomeAbsoluteOnly) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* want;
+    } cases[] = {
+        {"/cfg", "/home/a", "/cfg/hoxen-glimp"},
+        {nullptr, "/home/a", "/home/a/.config/hoxen-glimp"},
+        {"", "/home/a", "/home/a/.config/hoxen-glimp"},
+        {"relative", "/home/a", "/home/a/.config/hoxen-glimp"},
+        {nullptr, nullptr, ""},
+        {"", "", ""},
+        {nullptr, "home", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::xdg_settings_dir(c.xdg, c.home), c.want)
+            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
+}
+
+}  // namespace

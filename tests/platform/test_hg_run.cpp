@@ -1,0 +1,146 @@
+// hg-run as its users drive it: exit codes, the trace, frames, audio and lock-step input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path hg_run = fs::path(HG_BINARY_DIR) / "hg-run";
+const char* const data_files[] = {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"};
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+class HgRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!fs::exists(hg_run)) {
+            GTEST_SKIP() << "hg-run was not built";
+        }
+        top_ = fs::temp_directory_path() /
+               ("hg-run-test-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(top_);
+        fs::create_directories(top_ / "run");
+        for (const char* f : data_files) {
+            const fs::path from = fs::path(HG_SOURCE_DIR) / "data" / f;
+            if (!fs::exists(from)) {
+                GTEST_SKIP() << "no " << from;
+            }
+            fs::copy_file(from, top_ / "run" / f);
+        }
+    }
+    void TearDown() override {
+        if (!top_.empty()) {
+            fs::remove_all(top_);
+        }
+    }
+
+    // Runs hg-run with the arguments in the run directory; its exit code.
+    int run(const std::string& args, const std::string& redirect = "") {
+        const std::string command = "cd '" + (top_ / "run").string() + "' && '" + hg_run.string() +
+                                    "' " + args + " " + redirect + " 2>'" +
+                                    (top_ / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    fs::path top_;
+};
+
+TEST_F(HgRun, RefusesABadCommandLineWithExitCode2) {
+    for (const char* args : {"--bogus", "--ticks x", "--ticks", "--answer maybe", "--every 0",
+                             "--keys a --lockstep", "--refuse-rows 2,,3"}) {
+        EXPECT_EQ(run(args), 2) << args;
+        EXPECT_NE(read_text(top_ / "stderr").find("usage"), std::string::npos) << args;
+    }
+}
+
+TEST_F(HgRun, NamesABadKeyLine) {
+    std::ofstream(top_ / "keys") << "# start\n0 S\n4 SPCAE\n";
+    EXPECT_EQ(run("--keys ../keys"), 2);
+    EXPECT_NE(read_text(top_ / "stderr").find("line 3"), std::string::npos);
+}
+
+TEST_F(HgRun, TracesEveryFrameTheSameWayTwice) {
+    std::ofstream(top_ / "keys") << "3 S\n6\n";
+    const std::string args =
+        "--ticks 40 --keys ../keys --settings-dir ../settings --trace ../trace-%d --wav "
+        "../audio-%d.wav";
+    std::string traces[2], audio[2];
+    for (int i = 0; i < 2; ++i) {
+        std::string a = args;
+        for (size_t at; (at = a.find("%d")) != std::string::npos;) {
+            a.replace(at, 2, std::to_string(i));
+        }
+        ASSERT_EQ(run(a), 0) << read_text(top_ / "stderr");
+        traces[i] = read_text(top_ / ("trace-" + std::to_string(i)));
+        audio[i] = read_text(top_ / ("audio-" + std::to_string(i) + ".wav"));
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    EXPECT_EQ(audio[0], audio[1]);
+    const std::vector<std::string> lines = lines_of(traces[0]);
+    ASSERT_EQ(lines.size(), 80u);
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const std::string head =
+            "frame=" + std::to_string(n) + " tick=" + std::to_string(n / 2) + " mode=";
+        ASSERT_EQ(lines[n].rfind(head, 0), 0u) << lines[n];
+    }
+    // S held from tick 3: its first frame leaves the opening, its second prepares the race.
+    EXPECT_NE(lines[7].find(" mode=3 s_mode=0 "), std::string::npos) << lines[7];
+    EXPECT_NE(lines[79].find(" music="), std::string::npos);
+    EXPECT_EQ(audio[0].compare(0, 4, "RIFF"), 0);
+    EXPECT_EQ((audio[0].size() - 44) % 2048, 0u);
+    EXPECT_GT(audio[0].size(), 44u);
+    EXPECT_EQ(fs::file_size(top_ / "run" / "quorl008.cfg"), 12u);
+}
+
+TEST_F(HgRun, WritesTheChosenFrames) {
+    ASSERT_EQ(run("--ticks 20 --frames ../frames --every 10 --from 5"), 0)
+        << read_text(top_ / "stderr");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(top_ / "frames")) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"frame-000010.png", "frame-000020.png",
+                                               "frame-000030.png"}));
+    const std::string png = read_text(top_ / "frames" / "frame-000010.png");
+    EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
+}
+
+TEST_F(HgRun, LockStepAnswersEachInputLineWithTheLastTicksFrames) {
+    std::ofstream(top_ / "input") << "\n\nS\n\nbogus-but-after-the-end\n";
+    std::ofstream(top_ / "short") << "\n\nS\n";
+    ASSERT_EQ(run("--lockstep", "<../short >../out"), 0) << read_text(top_ / "stderr");
+    const std::vector<std::string> lines = lines_of(read_text(top_ / "out"));
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[5].rfind("frame=5 tick=2 mode=3 s_mode=0 ", 0), 0u) << lines[5];
+    // A line that cannot be read ends the run with exit code 2, after the shut-down.
+    EXPECT_EQ(run("--lockstep", "<../input >../out"), 2);
+    EXPECT_EQ(lines_of(read_text(top_ / "out")).size(), 8u);
+    EXPECT_EQ(fs::file_size(top_ / "run" / "quorl008.cfg"), 12u);
+}
+
+}  // namespace
