@@ -93,6 +93,8 @@ case "${1:-}" in
         build_and_test debug
         echo "== asan"
         build_and_test asan
+        echo "== fuzz"
+        tools/fuzz.sh 12
         ;;
     *)
         echo "usage: tools/dev.sh play|test|deps" >&2
