@@ -36,7 +36,7 @@ inline void write_file(const char* name, const uint8_t* data, size_t size) {
 
 // A wave device that opens and has always finished playing: every frame is an output tick.
 class AlwaysDoneWave : public platform::WaveOut {
-public:
+  public:
     explicit AlwaysDoneWave(bool opens) : opens_(opens) {}
     bool open() override { return opens_; }
     void write(int, const uint8_t*) override {}
@@ -44,6 +44,6 @@ public:
     void reset() override {}
     void close() override {}
 
-private:
+  private:
     bool opens_;
 };

@@ -15,8 +15,7 @@ constexpr size_t DIB_PIXELS_OFFSET = 1064;
 // the record is then untouched.
 uint8_t* LoadWinGBitmap(const char* rsname, B_HEADER* bh, WGBITMAP* pwgbtm);
 // The same from a packed 8-bit DIB in memory (the loader above finds the bytes by name).
-uint8_t* LoadWinGBitmapFromMemory(const uint8_t* data, size_t size, B_HEADER* bh,
-                                  WGBITMAP* pwgbtm);
+uint8_t* LoadWinGBitmapFromMemory(const uint8_t* data, size_t size, B_HEADER* bh, WGBITMAP* pwgbtm);
 // A blank picture of wide x hight, every pixel index 0; null (record untouched) for a size
 // that is not positive or is beyond what a loaded image may have.
 uint8_t* CreateWinGBitmap(B_HEADER* bh, WGBITMAP* pwgbtm, int32_t wide, int32_t hight);

@@ -16,8 +16,8 @@
 int Q_TexMap(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
              int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight);
 // Opaque.
-int Q_TexMap_h(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1,
-               int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight);
+int Q_TexMap_h(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
+               int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight);
 // Parallelogram with corner o, row end mv and row-advance end sv; colour-keyed.
 int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
              const WGBITMAP* spwg, int sx, int sy, int swide, int shight);

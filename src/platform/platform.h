@@ -77,7 +77,7 @@ struct AboutPicture {
 // ---------------------------------------------------------------- wave output
 // 8-bit unsigned mono at 11,025 Hz; two blocks of 2,048 bytes played in the order written.
 class WaveOut {
-public:
+  public:
     static constexpr int BLOCK_BYTES = 2048;
     virtual ~WaveOut() = default;
     // Opens the default output device; false when there is none.
@@ -93,7 +93,7 @@ public:
 
 // ---------------------------------------------------------------- the platform
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // Window. Created at the platform's default position with a client area of

@@ -17,9 +17,9 @@ struct PLAYERWORK {
     WGBITMAP powb;      // speed bar "powerb", 300 x 16
     WGBITMAP backface;  // backdrop "back_face", 320 x 480
     int16_t f, e, p;
-    P3D roll;  // degrees about x, y, z; roll.x is the pitch, -40..40
-    P3D dis;   // position: the camera
-    P3D v;     // displacement of the latest move
+    P3D roll;          // degrees about x, y, z; roll.x is the pitch, -40..40
+    P3D dis;           // position: the camera
+    P3D v;             // displacement of the latest move
     double s_v;        // speed 0..100
     double s_r;        // pitch rate -8..8
     double backfacey;  // first backdrop row shown, 0 <= value < 240

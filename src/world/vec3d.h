@@ -21,7 +21,7 @@ struct GYOURETU {
     double a, b, c, d, e, f, g, h, i;
 };
 
-constexpr double PI_AXIS = 3.141592;      // single-axis rotations, round_p, the craft's shake
+constexpr double PI_AXIS = 3.141592;       // single-axis rotations, round_p, the craft's shake
 constexpr double PI_MATRIX = 3.141592654;  // set_roll_g
 // Degrees to radians as (1/180) x angle x pi, in the widest precision, then to double.
 double deg_to_rad(double angle, double pi);
