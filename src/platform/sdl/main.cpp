@@ -7,8 +7,14 @@
 namespace {
 
 // SIGINT and SIGTERM ask for the close command, so the usual shut-down runs and the
-// settings are saved.
-extern "C" void on_signal(int /*sig*/) {
+// settings are saved. A second signal while that request is still waiting (a message box
+// holds the program) ends the program at once.
+extern "C" void on_signal(int sig) {
+    if (SdlPlatform::close_pending()) {
+        std::signal(sig, SIG_DFL);
+        std::raise(sig);
+        return;
+    }
     SdlPlatform::request_close();
 }
 

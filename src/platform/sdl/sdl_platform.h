@@ -22,6 +22,8 @@ class SdlPlatform final : public platform::Platform {
 
     // Asks for the close command from a signal handler: only sets a flag.
     static void request_close();
+    // A close request has not been taken yet.
+    static bool close_pending();
 
     bool create_window(const char* caption, int32_t client_w, int32_t client_h) override;
     void set_icon(int32_t w, int32_t h, const uint8_t* rgba) override;
@@ -54,7 +56,6 @@ class SdlPlatform final : public platform::Platform {
   private:
     bool translate(const SDL_Event& e, platform::Message* m);
     bool take_close_request();
-    static bool close_pending();
     bool ensure_texture(int32_t w, int32_t h);
     void show_frame();
     void clear_keys();
