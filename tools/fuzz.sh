@@ -20,11 +20,14 @@ for t in "${targets[@]}"; do
     work=$(mktemp -d)
     cp -r "fuzz/corpus/$t/." "$work/" 2>/dev/null || true
     echo "== $t (${seconds}s)"
+    status=0
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        "build/fuzz/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-        -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$work" 2>&1 |
-        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|==|SUMMARY|#[0-9]+ +DONE)' || true
-    status=${PIPESTATUS[0]}
+        "build/fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+        -artifact_prefix=build/fuzz/artifacts/ -print_final_stats=1 "$work" \
+        >"$work.log" 2>&1 || status=$?
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb)|ERROR|SUMMARY' "$work.log" || true
+    [ "$status" -eq 0 ] || tail -n 40 "$work.log"
+    rm -f "$work.log"
     rm -rf "$work"
     if [ "$status" -ne 0 ]; then
         echo "$t failed (exit $status)" >&2
