@@ -4,17 +4,12 @@
 #include <memory>
 
 #include "fuzz_support.h"
+#include "le_bytes.h"
 #include "sound/bank.h"
 #include "sound/music.h"
 #include "sound/output.h"
 
 namespace {
-
-void put_le32(uint8_t* p, int32_t v) {
-    for (int i = 0; i < 4; ++i) {
-        p[i] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-    }
-}
 
 // A small bank whose names are likely words of a music text.
 void write_bank() {
@@ -22,13 +17,13 @@ void write_bank() {
     uint8_t record[SOUND_BANK_BYTES] = {};
     const int32_t clip = 600;
     const int count = static_cast<int>(sizeof names / sizeof names[0]);
-    put_le32(record + 264, clip * count);
-    put_le32(record + 320, count);
+    write_le32(record + 264, static_cast<uint32_t>(clip * count));
+    write_le32(record + 320, static_cast<uint32_t>(count));
     for (int i = 0; i < count; ++i) {
         uint8_t* e = record + 328 + 28 * i;
-        put_le32(e + 0, clip * i);
-        put_le32(e + 4, clip);
-        put_le32(e + 12, 1 << i);
+        write_le32(e + 0, static_cast<uint32_t>(clip * i));
+        write_le32(e + 4, static_cast<uint32_t>(clip));
+        write_le32(e + 12, static_cast<uint32_t>(1 << i));
         std::memcpy(e + 16, names[i], std::strlen(names[i]));
     }
     write_file(SOUNDFILE, record, sizeof record);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/embedded_assets.h"
+#include "le_bytes.h"
 
 namespace {
 
@@ -16,19 +17,6 @@ constexpr int32_t MAX_SIDE = 4096;
 // The game colours: the entries a loaded record takes from its own image.
 constexpr int FIRST_GAME_COLOUR = 10;
 constexpr int LAST_GAME_COLOUR = 245;
-
-uint16_t read_u16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t read_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-int32_t read_i32(const uint8_t* p) {
-    return static_cast<int32_t>(read_u32(p));
-}
 
 bool same_name(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
@@ -50,11 +38,11 @@ bool is_loadable(const uint8_t* data, size_t size) {
     if (data == nullptr || size < DIB_PIXELS_OFFSET) {
         return false;
     }
-    const int32_t w = read_i32(data + 4);
-    const int32_t h = read_i32(data + 8);
-    const uint32_t colours = read_u32(data + 32);
-    if (read_u32(data) != INFO_HEADER_BYTES || read_u16(data + 12) != 1 ||
-        read_u16(data + 14) != 8 || read_u32(data + 16) != 0) {
+    const int32_t w = read_le32(data + 4);
+    const int32_t h = read_le32(data + 8);
+    const uint32_t colours = read_le32u(data + 32);
+    if (read_le32u(data) != INFO_HEADER_BYTES || read_le16(data + 12) != 1 ||
+        read_le16(data + 14) != 8 || read_le32u(data + 16) != 0) {
         return false;
     }
     if (w <= 0 || w > MAX_SIDE || h <= 0 || h > MAX_SIDE || (colours != 0 && colours != 256)) {
@@ -146,8 +134,8 @@ uint8_t* LoadWinGBitmapFromMemory(const uint8_t* data, size_t size, B_HEADER* bh
     if (!is_loadable(data, size)) {
         return nullptr;
     }
-    const int32_t w = read_i32(data + 4);
-    const int32_t h = read_i32(data + 8);
+    const int32_t w = read_le32(data + 4);
+    const int32_t h = read_le32(data + 8);
     const int32_t bdir = set_template_size(bh, w, h);
     const int32_t bwide = row_stride(w);
     auto pixels = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bwide) * h);

@@ -1,6 +1,7 @@
 #include "shell/about.h"
 
 #include "graphics/bitmap.h"
+#include "le_bytes.h"
 #include "shell/game.h"
 
 namespace {
@@ -9,26 +10,17 @@ constexpr size_t HEADER_BYTES = 40;
 constexpr size_t COLOURS = 16;
 constexpr int32_t MAX_SIDE = 4096;
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 }  // namespace
 
 bool load_about_image(const uint8_t* dib, size_t size, AboutImage* image) {
-    if (size < HEADER_BYTES + COLOURS * 4 || le32(dib) != HEADER_BYTES) {
+    if (size < HEADER_BYTES + COLOURS * 4 || read_le32u(dib) != HEADER_BYTES) {
         return false;
     }
-    const auto w = static_cast<int32_t>(le32(dib + 4));
-    const auto h = static_cast<int32_t>(le32(dib + 8));
-    const uint32_t colours_used = le32(dib + 32);
-    if (le16(dib + 12) != 1 || le16(dib + 14) != 4 || le32(dib + 16) != 0 || w <= 0 ||
-        w > MAX_SIDE || h == 0 || h < -MAX_SIDE || h > MAX_SIDE ||
+    const auto w = static_cast<int32_t>(read_le32u(dib + 4));
+    const auto h = static_cast<int32_t>(read_le32u(dib + 8));
+    const uint32_t colours_used = read_le32u(dib + 32);
+    if (read_le16(dib + 12) != 1 || read_le16(dib + 14) != 4 || read_le32u(dib + 16) != 0 ||
+        w <= 0 || w > MAX_SIDE || h == 0 || h < -MAX_SIDE || h > MAX_SIDE ||
         (colours_used != 0 && colours_used != COLOURS)) {
         return false;
     }

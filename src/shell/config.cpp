@@ -8,24 +8,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "le_bytes.h"
 #include "race/timer.h"
 #include "shell/game.h"
 
 namespace {
-
-int32_t get_le32(const uint8_t* p) {
-    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                static_cast<uint32_t>(p[2]) << 16 |
-                                static_cast<uint32_t>(p[3]) << 24);
-}
-
-void put_le32(uint8_t* p, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    p[0] = static_cast<uint8_t>(u);
-    p[1] = static_cast<uint8_t>(u >> 8);
-    p[2] = static_cast<uint8_t>(u >> 16);
-    p[3] = static_cast<uint8_t>(u >> 24);
-}
 
 std::string settings_path(const std::string& settings_dir) {
     if (settings_dir.empty()) {
@@ -116,21 +103,19 @@ bool write_to_settings_dir(const std::string& settings_dir, const uint8_t (&byte
 }  // namespace
 
 void decode_config(CONFIGWORK* m_config, const uint8_t (&bytes)[CONFIG_BYTES]) {
-    m_config->f_snd = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+    m_config->f_snd = static_cast<int16_t>(read_le16(bytes));
     m_config->padding[0] = bytes[2];
     m_config->padding[1] = bytes[3];
-    m_config->d_mode = get_le32(bytes + 4);
-    m_config->best = get_le32(bytes + 8);
+    m_config->d_mode = read_le32(bytes + 4);
+    m_config->best = read_le32(bytes + 8);
 }
 
 void encode_config(const CONFIGWORK* m_config, uint8_t (&bytes)[CONFIG_BYTES]) {
-    const auto f_snd = static_cast<uint16_t>(m_config->f_snd);
-    bytes[0] = static_cast<uint8_t>(f_snd);
-    bytes[1] = static_cast<uint8_t>(f_snd >> 8);
+    write_le16(bytes, static_cast<uint16_t>(m_config->f_snd));
     bytes[2] = m_config->padding[0];
     bytes[3] = m_config->padding[1];
-    put_le32(bytes + 4, m_config->d_mode);
-    put_le32(bytes + 8, m_config->best);
+    write_le32(bytes + 4, static_cast<uint32_t>(m_config->d_mode));
+    write_le32(bytes + 8, static_cast<uint32_t>(m_config->best));
 }
 
 void read_config(CONFIGWORK* m_config, const std::string& settings_dir) {

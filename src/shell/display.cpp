@@ -61,32 +61,13 @@ void fall_back_to_window(Game& g) {
     g.f_old_full = 0;
 }
 
-}  // namespace
-
-void enter_display_mode_at_creation(Game& g) {
-    if (is_full_row(g.d_mode) && g.DDF == 1) {
-        g.winrect = g.plat->window_rect();
-        if (full_screen_attempt(g)) {
-            g.f_old_full = 1;
-        } else {
-            fall_back_to_window(g);
-        }
-    } else if (is_full_row(g.d_mode)) {
-        show_no_full_screen_message(g);
-        advance_to_window_row(g);
-        size_window_for_row(g);
-        g.f_old_full = 0;
-    } else {
-        size_window_for_row(g);
-        g.f_old_full = 0;
-    }
-}
-
-void switch_display_mode(Game& g) {
-    g.d_mode = next_row(g.d_mode);
+// Makes the row d_mode the one in force: a full-screen row through the full-screen attempt
+// (the window's rectangle taken when the window is being left), the no-full-screen message
+// when there is no full screen, or the window sized for a window row.
+void apply_display_row(Game& g) {
     if (is_full_row(g.d_mode) && g.DDF == 1) {
         if (g.f_old_full == 0) {
-            g.winrect = g.plat->window_rect();  // the window is being left
+            g.winrect = g.plat->window_rect();
         }
         if (full_screen_attempt(g)) {
             g.f_old_full = 1;
@@ -103,6 +84,18 @@ void switch_display_mode(Game& g) {
     } else {
         size_window_for_row(g);
     }
+}
+
+}  // namespace
+
+void enter_display_mode_at_creation(Game& g) {
+    // f_old_full is 0 here: the rectangle saved at creation is taken again.
+    apply_display_row(g);
+}
+
+void switch_display_mode(Game& g) {
+    g.d_mode = next_row(g.d_mode);
+    apply_display_row(g);
     update_cursor(g);
 }
 

@@ -99,12 +99,16 @@ void start_music(Game& g, const char* title) {
     open_bgm(&sound, title);
 }
 
-void race_init(Game& g) {
-    WorkRecords& r = *g.records;
+void prepare_race_records(WorkRecords& r) {
     prepare_run(&r.ring, &r.mapwork, mapdata);
     init_timer(&r.m_timer);
     init_player(&r.player);
     init_mes(&r.mes);
+}
+
+void race_init(Game& g) {
+    WorkRecords& r = *g.records;
+    prepare_race_records(r);
     r.mes.f_ready = 1;
     r.mes.f_play = 0;
     r.mes.f_coas = 0;

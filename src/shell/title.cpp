@@ -194,10 +194,7 @@ void title_run(Game& g) {
 
 void demo_init(Game& g) {
     WorkRecords& r = *g.records;
-    prepare_run(&r.ring, &r.mapwork, mapdata);
-    init_timer(&r.m_timer);
-    init_player(&r.player);
-    init_mes(&r.mes);
+    prepare_race_records(r);
     r.title.key_wide = 180;
     r.title.key_dx = 0;
     r.title.key_a = 1;

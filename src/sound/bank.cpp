@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "le_bytes.h"
 #include "sound/output.h"
 #include "trace.h"
 
@@ -15,12 +16,6 @@ constexpr int BANK_BLK_CONT = 268;
 constexpr int BANK_SND_MAX = 320;
 constexpr int BANK_SND = 328;
 constexpr int BANK_SND_BYTES = 28;
-
-int32_t read_le32(const uint8_t* b) {
-    return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                static_cast<uint32_t>(b[2]) << 16 |
-                                static_cast<uint32_t>(b[3]) << 24);
-}
 
 void bank_warning(const char* what) {
     std::fprintf(stderr, "%s: %s\n", SOUNDFILE, what);
