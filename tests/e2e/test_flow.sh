@@ -13,7 +13,6 @@ done
 : "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
 build_dir=$(cd "$HG_BUILD_DIR" && pwd)
 game="$build_dir/hoxen-glimp"
-source_dir=$(cd "$HG_SOURCE_DIR" && pwd)
 [ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
 artifacts="$build_dir/e2e-artifacts"
 mkdir -p "$artifacts"
@@ -32,30 +31,20 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+. "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+
 fail() {
     echo "FAIL: $*"
     [ -s "$tmp/game.log" ] && { echo "--- the game's output:"; cat "$tmp/game.log"; }
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-tries=0
-until [ -s "$tmp/display" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-    sleep 0.1
-done
-DISPLAY=":$(cat "$tmp/display")"
-export DISPLAY
+start_xvfb
 HOME="$tmp" openbox --sm-disable >"$tmp/wm.log" 2>&1 &
 wm_pid=$!
 sleep 0.5
 
-mkdir "$tmp/run"
-for f in bgm.drm ql8_snd.dat ql8_wav.dat quorl008.wri; do
-    cp "$source_dir/data/$f" "$tmp/run/" || fail "data/$f is missing"
-done
+copy_data "$tmp/run"
 
 (cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
 game_pid=$!
@@ -71,9 +60,7 @@ client_size() {
 # Keys are polled once a tick: hold each long enough for a tick to see it.
 press() {
     xdotool windowfocus "$win" 2>/dev/null
-    xdotool keydown "$1"
-    sleep 0.15
-    xdotool keyup "$1"
+    hold_key "$1"
     sleep 0.35
 }
 expect_size() {
@@ -108,14 +95,8 @@ press d
 expect_size 640x480 "row 1 again"
 press Escape
 
-tries=0
-while kill -0 "$game_pid" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || fail "still running 10 s after Escape"
-    sleep 0.1
-done
-wait "$game_pid"
-rc=$?
+wait_for_exit "$game_pid" 10
+rc=$game_rc
 game_pid=""
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 

@@ -9,7 +9,6 @@ for tool in Xvfb xdotool xwininfo timeout; do
 done
 : "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
 game="$(cd "$HG_BUILD_DIR" && pwd)/hoxen-glimp"
-source_dir=$(cd "$HG_SOURCE_DIR" && pwd)
 [ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
 
 tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-window.XXXXXX") || exit 1
@@ -24,33 +23,17 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' INT TERM
 
+. "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+
 fail() {
     echo "FAIL: $*"
     [ -s "$tmp/game.log" ] && { echo "--- the game's output:"; cat "$tmp/game.log"; }
     exit 1
 }
 
-# Xvfb picks a free display itself and writes its number to descriptor 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
-xvfb_pid=$!
-tries=0
-until [ -s "$tmp/display" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-    sleep 0.1
-done
-DISPLAY=":$(cat "$tmp/display")"
-export DISPLAY
+start_xvfb
 
-# The run directory with the four data files, or empty stand-ins where there are none yet.
-mkdir "$tmp/run"
-for f in bgm.drm ql8_snd.dat ql8_wav.dat quorl008.wri; do
-    if [ -f "$source_dir/data/$f" ]; then
-        cp "$source_dir/data/$f" "$tmp/run/"
-    else
-        : >"$tmp/run/$f"
-    fi
-done
+copy_data "$tmp/run"
 
 (cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
 game_pid=$!
@@ -63,18 +46,10 @@ size=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END {
 
 # Keys are polled once a tick: hold Escape long enough for a tick to see it.
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-xdotool keydown Escape
-sleep 0.2
-xdotool keyup Escape
+hold_key Escape 0.2
 
-tries=0
-while kill -0 "$game_pid" 2>/dev/null; do
-    tries=$((tries + 1))
-    [ "$tries" -le 100 ] || fail "still running 10 s after Escape"
-    sleep 0.1
-done
-wait "$game_pid"
-rc=$?
+wait_for_exit "$game_pid" 10
+rc=$game_rc
 game_pid=""
 [ "$rc" -eq 0 ] || fail "exit code $rc"
 
