@@ -290,3 +290,51 @@ TEST_F(GameRun, ThePictureIsPresentedOneToOneOrDoubled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameRun, TheTitleCornersStartCirclingAndTheKeyHelpPulses) {
+    std::vector<TITLEWORK> titles;  // the numbers of every title and demo frame
+    std::vector<double> backfacey;
+    on_frame = [&](const Game& g) {
+        const TITLEWORK& t = g.records->title;
+        TITLEWORK copy = {};
+        copy.tthm1 = t.tthm1;
+        copy.tthm2 = t.tthm2;
+        copy.tths1 = t.tths1;
+        copy.tths2 = t.tths2;
+        copy.bthm1 = t.bthm1;
+        copy.bthm2 = t.bthm2;
+        copy.bths1 = t.bths1;
+        copy.bths2 = t.bths2;
+        copy.key_wide = t.key_wide;
+        titles.push_back(std::move(copy));
+        backfacey.push_back(g.records->player.backfacey);
+    };
+    ASSERT_EQ(run(ticks(280)), 0);
+    const int title = first_frame(MODE_TITLE, SMODE_RUN);
+    ASSERT_GT(title, 0);
+    const TITLEWORK& first = titles[title];
+    EXPECT_EQ(first.tthm1, 5.0);
+    EXPECT_EQ(first.tthm2, 177.0);
+    EXPECT_EQ(first.tths1, 187.0);
+    EXPECT_EQ(first.tths2, 351.0);
+    EXPECT_EQ(first.bthm1, 175.0);
+    EXPECT_EQ(first.bthm2, 3.0);
+    EXPECT_EQ(first.bths1, 353.0);
+    EXPECT_EQ(first.bths2, 189.0);
+
+    const int demo = first_frame(MODE_DEMO, SMODE_RUN);
+    ASSERT_GT(demo, 0);
+    const int32_t widths[] = {181, 183, 186, 190, 195, 200, 205, 210, 215, 220, 225, 230, 235, 240,
+                              245, 250, 255, 260, 264, 267, 269, 270, 270, 269, 267, 264, 260, 255};
+    for (size_t i = 0; i < std::size(widths); ++i) {
+        EXPECT_EQ(titles[demo + i].key_wide, widths[i]) << "demo frame " << i;
+    }
+    // The course starts straight: no bend around the camera, so the backdrop stands still.
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(backfacey[demo + i], 0.0) << "demo frame " << i;
+    }
+}
+
+}  // namespace
