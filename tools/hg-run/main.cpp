@@ -4,6 +4,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -180,6 +181,10 @@ bool prepare(Run* run, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(hg_run_usage, stdout);
+        return 0;
+    }
     Run run;
     std::string error;
     if (!parse_run_options(argc, argv, &run.o, &error)) {
