@@ -1,0 +1,18 @@
+# The soak tool, and the data files for the whole-game fuzz target.
+file(GLOB HG_SOAK_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/soak/*.cpp)
+add_executable(hg-soak ${HG_SOAK_SRCS})
+target_link_libraries(hg-soak PRIVATE hg_platform_headless hg_core)
+target_compile_definitions(hg-soak PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+
+if(TARGET fuzz_game)
+  target_compile_definitions(fuzz_game PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+endif()
+
+# In the fuzz build the per-pixel loops keep their edge coverage but give no comparison
+# hints: their compares are loop counters, and tracing them took three quarters of the
+# whole-game target's time.
+if(HG_FUZZ)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/blit.cpp
+    ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/picture.cpp
+    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+endif()
