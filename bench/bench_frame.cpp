@@ -1,6 +1,7 @@
 // One race frame as the race mode runs it (clock, craft, scroll, banners, wall test,
 // set_tunnel, backdrop, tunnel, time digits, banner, speed bar), timed frame by frame over
-// a whole lap at full speed: Space held from the start, nothing else.
+// a whole lap at full speed: Space held from the start, the nose steered by a simple pilot
+// that keeps the craft near the tunnel's axis.
 //
 // The window contents are set up as the creation branch does it, on the headless backend;
 // its virtual clock moves 24 ms at every tick, two frames per tick, as in the game.
