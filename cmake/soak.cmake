@@ -4,6 +4,19 @@ add_executable(hg-soak ${HG_SOAK_SRCS})
 target_link_libraries(hg-soak PRIVATE hg_platform_headless hg_core)
 target_compile_definitions(hg-soak PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 
+# A CI-sized soak: a frame costs about 0.5 ms in an optimised build, 3 to 5 ms in a debug or
+# sanitised one, so those run fewer frames to stay well under a minute.
+if(HG_BUILD_TESTS)
+  if(HG_SANITIZE OR CMAKE_BUILD_TYPE STREQUAL "Debug")
+    set(HG_SOAK_FRAMES 5000)
+  else()
+    set(HG_SOAK_FRAMES 40000)
+  endif()
+  add_test(NAME soak.short
+    COMMAND ${HG_HERMETIC} $<TARGET_FILE:hg-soak> --seed 7 --frames ${HG_SOAK_FRAMES})
+  set_tests_properties(soak.short PROPERTIES TIMEOUT 300)
+endif()
+
 if(TARGET fuzz_game)
   target_compile_definitions(fuzz_game PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 endif()
