@@ -9,6 +9,7 @@
 
 #include "platform/font.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_measure.h"
 #include "platform/settings_dir.h"
 
 namespace {
@@ -130,6 +131,11 @@ SdlPlatform::SdlPlatform() {
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // The software renderer shows its window surface straight through the window system.
+    // Otherwise SDL would upload that surface through an OpenGL texture, which without a
+    // graphics card means a software OpenGL with a thread per core: three to five times the
+    // processor time and 85 MiB more memory.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "hoxen-glimp: SDL: %s\n", SDL_GetError());
     }
@@ -137,6 +143,9 @@ SdlPlatform::SdlPlatform() {
 }
 
 SdlPlatform::~SdlPlatform() {
+#ifdef HG_MEASURE_TICKS
+    sdl_measure::log_underruns(static_cast<SdlWaveOut&>(*wave_).underruns());
+#endif
     wave_.reset();
     if (text_texture_ != nullptr) {
         SDL_DestroyTexture(text_texture_);
@@ -269,6 +278,9 @@ void SdlPlatform::present(const platform::Picture& picture) {
     SDL_UnlockTexture(texture_);
     text_shown_ = false;  // the new picture covers the text
     show_frame();
+#ifdef HG_MEASURE_TICKS
+    sdl_measure::log_present();
+#endif
 }
 
 void SdlPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
@@ -442,6 +454,9 @@ Message SdlPlatform::get_message() {
         if (timer_on_ && now >= next_tick_) {
             // Deadlines missed while the game was busy fold into this one tick.
             next_tick_ += period_ * ((now - next_tick_) / period_ + 1);
+#ifdef HG_MEASURE_TICKS
+            sdl_measure::log_tick();
+#endif
             return {Msg::Timer, 1};
         }
         const uint64_t wait = timer_on_ ? std::min(IDLE_WAIT_MS, next_tick_ - now) : IDLE_WAIT_MS;
