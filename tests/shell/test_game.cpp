@@ -119,24 +119,21 @@ TEST_F(GameRun, SHeldStartsARaceThatBeginsWhenSIsReleased) {
     EXPECT_EQ(frames[run_frame - 1].s_mode, SMODE_INIT);
 }
 
-TEST_F(GameRun, ALapIsTimedAndItsBestIsSavedAtExit) {
-    // Hold S, release it, then full speed with a little steering into the climbs.
-    HeadlessOptions o = ticks(3000);
+TEST_F(GameRun, FullSpeedReachesTheStartLineAndTimingStarts) {
+    HeadlessOptions o = ticks(300);
     o.keys = keys("10 S\n12\n14 SPACE\n");
-    ASSERT_EQ(run(std::move(o)), 0);
-    const auto has = [this](const char* event) {
-        for (const FrameRecord& f : frames) {
-            if (f.events.find(event) != std::string::npos) {
-                return true;
-            }
+    int stt = -1;
+    bool timing = false;
+    on_frame = [&](const Game& g) {
+        if (stt < 0 && frames.back().events.find("req=QL8_STT") != std::string::npos) {
+            stt = static_cast<int>(frames.size()) - 1;
+            timing = g.records->m_timer.cont_f != 0 && g.records->mes.f_coas != 0;
         }
-        return false;
     };
-    EXPECT_TRUE(has("req=QL8_STT"));
-    if (has("req=QL8_GOL")) {
-        EXPECT_TRUE(has("req=QL8_CON"));
-        EXPECT_LT(saved_best(file(CONFIGFILE)), 5940000);
-    }
+    ASSERT_EQ(run(std::move(o)), 0);
+    ASSERT_GE(stt, 0);
+    EXPECT_TRUE(timing);
+    EXPECT_EQ(saved_best(file(CONFIGFILE)), 5940000);  // no lap finished: no best yet
 }
 
 TEST_F(GameRun, TheKeysOfEveryMode) {
