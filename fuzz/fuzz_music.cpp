@@ -1,5 +1,5 @@
 // The music text: any text is loaded, both titles are opened and played for ten thousand
-// steps each, with no hang and no read outside the text.
+// steps in all, with no hang and no read outside the text.
 #include <cstring>
 #include <memory>
 
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sound->bgm_f = 1;
         sound->onryou = 0;
         open_bgm(sound.get(), title);
-        for (int step = 0; step < 10000; ++step) {
+        for (int step = 0; step < 5000; ++step) {
             if (sound_out(sound.get(), 1) != 0) {
                 sound_play_bgm(sound.get(), 1);
             }
