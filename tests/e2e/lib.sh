@@ -1,6 +1,33 @@
-# Shared by the end-to-end scripts (sourced, POSIX sh): a virtual X display, a run directory
-# with the four data files, held keys, and waiting for the game to end. Each script sets
-# tmp (its scratch directory) and defines fail() before using these.
+# Shared by the end-to-end scripts (sourced, POSIX sh): a scratch directory cleaned up at
+# exit, a virtual X display, a run directory with the four data files, held keys, and
+# waiting for the game to end. A script sources this, then calls e2e_begin NAME.
+
+# Makes the scratch directory tmp and ends the game and the display at exit, whatever
+# happens. Processes started into game_pid, wm_pid and xvfb_pid are killed.
+e2e_begin() {
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-$1.XXXXXX") || exit 1
+    xvfb_pid=""
+    wm_pid=""
+    game_pid=""
+    trap e2e_cleanup EXIT
+    trap 'exit 1' INT TERM
+}
+
+e2e_cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    chmod -R u+w "$tmp" 2>/dev/null
+    rm -rf "$tmp"
+}
+
+# Reports a failure, with the game's output when there is any, and ends the script.
+fail() {
+    echo "FAIL: $*"
+    [ -s "$tmp/game.log" ] && { echo "--- the game's output:"; cat "$tmp/game.log"; }
+    exit 1
+}
 
 # Starts Xvfb on a free display (it writes the number to descriptor 3) and exports DISPLAY.
 start_xvfb() {

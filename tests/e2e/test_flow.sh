@@ -17,27 +17,8 @@ game="$build_dir/hoxen-glimp"
 artifacts="$build_dir/e2e-artifacts"
 mkdir -p "$artifacts"
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-flow.XXXXXX") || exit 1
-xvfb_pid=""
-wm_pid=""
-game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-
-fail() {
-    echo "FAIL: $*"
-    [ -s "$tmp/game.log" ] && { echo "--- the game's output:"; cat "$tmp/game.log"; }
-    exit 1
-}
+e2e_begin flow
 
 start_xvfb
 HOME="$tmp" openbox --sm-disable >"$tmp/wm.log" 2>&1 &

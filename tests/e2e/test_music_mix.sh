@@ -10,22 +10,8 @@ build_dir=$(cd "$HG_BUILD_DIR" && pwd)
 command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
 [ -x "$build_dir/hg-run" ] || { echo "skipped: hg-run was not built"; exit 77; }
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-music.XXXXXX") || exit 1
-xvfb_pid=""
-game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+e2e_begin music
 
 python3 "$HG_SOURCE_DIR/tools/listen.py" "$tmp/listen" "$HG_SOURCE_DIR/data" >/dev/null ||
     fail "tools/listen.py"

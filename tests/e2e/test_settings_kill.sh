@@ -13,26 +13,8 @@ build_dir=$(cd "$HG_BUILD_DIR" && pwd)
 hg_run="$build_dir/hg-run"
 [ -x "$hg_run" ] || { echo "FAIL: $hg_run was not built"; exit 1; }
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-settings.XXXXXX") || exit 1
-xvfb_pid=""
-game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    chmod -R u+w "$tmp" 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-
-fail() {
-    echo "FAIL: $*"
-    [ -s "$tmp/game.log" ] && { echo "--- the game's output:"; cat "$tmp/game.log"; }
-    exit 1
-}
+e2e_begin settings
 
 hex() {
     od -An -tx1 -v "$1" | tr -d ' \n'

@@ -11,25 +11,8 @@ done
 game="$(cd "$HG_BUILD_DIR" && pwd)/hoxen-glimp"
 [ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
 
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-window.XXXXXX") || exit 1
-xvfb_pid=""
-game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$tmp"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-
-fail() {
-    echo "FAIL: $*"
-    [ -s "$tmp/game.log" ] && { echo "--- the game's output:"; cat "$tmp/game.log"; }
-    exit 1
-}
+e2e_begin window
 
 start_xvfb
 
