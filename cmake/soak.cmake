@@ -21,11 +21,12 @@ if(TARGET fuzz_game)
   target_compile_definitions(fuzz_game PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 endif()
 
-# In the fuzz build the per-pixel loops keep their edge coverage but give no comparison
-# hints: their compares are loop counters, and tracing them took three quarters of the
-# whole-game target's time.
+# In the fuzz build the per-pixel and per-sample loops keep their edge coverage but give no
+# comparison hints: their compares are loop counters and sample values, and tracing them
+# took three quarters of the time of the whole-game and music targets.
 if(HG_FUZZ)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/blit.cpp
     ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/picture.cpp
+    ${CMAKE_SOURCE_DIR}/src/sound/output.cpp
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 endif()

@@ -2,11 +2,12 @@
 // scratch run directory holding the real data files. Whatever keys come when, the game
 // runs its frames and ends without reading or writing outside a buffer.
 //
-// Input: one byte of platform choices, one of starting settings, then byte pairs: the
+// Input: one byte of platform choices, one of the settings file, then byte pairs: the
 // first names the ticks until the next key line (low four bits) and E, M, D, F1 (high
 // four bits); the second S, SPACE, UP, DOWN, Q, N, Y and ESC. ESC is only taken once the
 // title screen has been reachable for a while, so that most inputs play.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <vector>
 
@@ -57,9 +58,12 @@ platform::HeadlessOptions platform_choices(uint8_t b) {
     return o;
 }
 
-// The settings file of the run: sound on or off and a row, 6 and 7 outside the table.
+// The settings file of the run: sound on, off or an odd value, a row (6 and 7 lie outside
+// the table) and a best lap, none or odd ones among them.
 void write_settings(uint8_t b) {
-    CONFIGWORK c = {static_cast<int16_t>(b & 1), {0, 0}, (b >> 1) & 7, 5940000};
+    constexpr int32_t best_choice[8] = {5940000, 83450, 0, -1, INT32_MIN, INT32_MAX, 5940001, 1};
+    const auto f_snd = static_cast<int16_t>((b & 1) | ((b & 0x80) != 0 ? 2 : 0));
+    CONFIGWORK c = {f_snd, {0, 0}, (b >> 1) & 7, best_choice[(b >> 4) & 7]};
     uint8_t bytes[CONFIG_BYTES];
     encode_config(&c, bytes);
     write_file(CONFIGFILE, bytes, sizeof bytes);
