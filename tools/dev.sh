@@ -14,6 +14,7 @@ packages=(
     clang clang-format libclang-rt-14-dev
     python3 python3-pil python3-numpy fonts-dejavu-core
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox sox
+    dpkg-dev desktop-file-utils appstream man-db
 )
 
 install_missing() {
