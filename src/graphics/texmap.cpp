@@ -13,8 +13,34 @@ uint32_t magnitude(int32_t d) {
     return d < 0 ? 0u - static_cast<uint32_t>(d) : d;
 }
 
-// Unsigned division, in 32 bits whenever the dividend fits (much the faster instruction).
-uint64_t divide(uint64_t dividend, uint32_t divisor) {
+// Most lines and figures are short, so their divisions go through a table of reciprocals:
+// with m = floor(2^63 / c) + 1, floor(2x * m / 2^64) is exactly floor(x / c) whenever
+// x * c < 2^63 (the error x * (m * c - 2^63) / (c * 2^63) stays below 1 / c). Every
+// dividend here is below 2^48 and every tabled divisor at most 1024.
+constexpr uint32_t RECIPROCAL_LIMIT = 1024;
+
+struct Reciprocals {
+    uint64_t m[RECIPROCAL_LIMIT + 1];
+};
+
+constexpr Reciprocals make_reciprocals() {
+    Reciprocals t{};
+    for (uint32_t c = 1; c <= RECIPROCAL_LIMIT; ++c) {
+        t.m[c] = (uint64_t{1} << 63) / c + 1;
+    }
+    return t;
+}
+
+constexpr Reciprocals RECIPROCALS = make_reciprocals();
+
+// Unsigned division; above the table in 32 bits whenever the dividend fits (much the
+// faster instruction).
+inline uint64_t divide(uint64_t dividend, uint32_t divisor) {
+    if (divisor <= RECIPROCAL_LIMIT) {
+        const unsigned __int128 product =
+            static_cast<unsigned __int128>(dividend << 1) * RECIPROCALS.m[divisor];
+        return static_cast<uint64_t>(product >> 64);
+    }
     if (dividend <= UINT32_MAX) {
         return static_cast<uint32_t>(dividend) / divisor;
     }
@@ -39,23 +65,23 @@ Stepper make_stepper(uint32_t distance, uint32_t c) {
     return {static_cast<uint32_t>(f >> 8), static_cast<uint32_t>(f & 0xFF), 0};
 }
 
-uint32_t step(Stepper* s) {
+// The carry is taken from bit 8 of the sum, without a branch.
+inline uint32_t step(Stepper* s) {
     s->acc += s->r;
-    if (s->acc >= 256) {
-        s->acc -= 256;
-        return s->q + 1;
-    }
-    return s->q;
+    const uint32_t carry = s->acc >> 8;
+    s->acc &= 0xFF;
+    return s->q + carry;
 }
 
-// A stepper for a signed difference: the units it advances carry the difference's sign.
-struct SignedStepper {
+// A stepper for a signed difference no larger than its step count, so that every step
+// advances 0 or 1 unit; the unit carries the difference's sign.
+struct EdgeStepper {
     Stepper s;
     int32_t dir;
 };
 
-int32_t step(SignedStepper* s) {
-    return s->dir * static_cast<int32_t>(step(&s->s));
+inline int32_t step(EdgeStepper* e) {
+    return -static_cast<int32_t>(step(&e->s)) & e->dir;
 }
 
 // One drawn line (a span of the quadrilateral, a row of the parallelogram). Its start pixel
@@ -77,12 +103,12 @@ struct Line {
 // minor_bits is the width of the minor fraction: 16 for the quadrilateral's spans, 8 for
 // the parallelogram's rows. An 8-bit fraction in the top byte of the 16-bit accumulator
 // carries at exactly the same steps.
-Line make_line(int32_t ex, int32_t ey, int32_t d_bwide, int32_t swide, int32_t s_cols,
-               int minor_bits) {
+inline Line make_line(int32_t ex, int32_t ey, intptr_t d_bwide, int32_t swide, int32_t s_cols,
+                      int minor_bits) {
     const uint32_t ax = magnitude(ex);
     const uint32_t ay = magnitude(ey);
     const intptr_t x_step = direction(ex);
-    const intptr_t y_step = static_cast<intptr_t>(direction(ey)) * d_bwide;
+    const intptr_t y_step = ey < 0 ? -d_bwide : d_bwide;
     Line l{};
     uint32_t minor_distance = 0;
     if (ay < ax) {
@@ -90,22 +116,21 @@ Line make_line(int32_t ex, int32_t ey, int32_t d_bwide, int32_t swide, int32_t s
         l.major = x_step;
         l.minor = y_step;
         minor_distance = ay;
-    } else if (ax < ay) {
+    } else {
         l.count = ay;
         l.major = y_step;
         l.minor = x_step;
         minor_distance = ax;
-    } else {
-        l.count = ax;
-        l.major = y_step;
-        l.minor = x_step;
-        l.diagonal = true;
+        l.diagonal = ax == ay;
     }
     if (l.count == 0) {
         return l;
     }
-    const uint64_t fraction = divide(static_cast<uint64_t>(minor_distance) << minor_bits, l.count);
-    l.g = static_cast<uint32_t>(fraction << (32 - minor_bits));
+    if (!l.diagonal) {
+        const uint64_t fraction =
+            divide(static_cast<uint64_t>(minor_distance) << minor_bits, l.count);
+        l.g = static_cast<uint32_t>(fraction << (32 - minor_bits));
+    }
     l.f = static_cast<uint32_t>(divide(static_cast<uint64_t>(swide) << 8, l.count));
     const uint64_t last = (static_cast<uint64_t>(l.count) * l.f) >> 8;
     l.last = static_cast<uint32_t>(std::min<uint64_t>(last, static_cast<uint32_t>(s_cols - 1)));
@@ -211,27 +236,24 @@ void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwid
     if (n == 0 || s_cols < 1) {
         return;
     }
-    SignedStepper mx{make_stepper(magnitude(dmx), n), direction(dmx)};
-    SignedStepper my{make_stepper(magnitude(dmy), n), direction(dmy)};
-    SignedStepper sx{make_stepper(magnitude(dsx), n), direction(dsx)};
-    SignedStepper sy{make_stepper(magnitude(dsy), n), direction(dsy)};
+    EdgeStepper mx{make_stepper(magnitude(dmx), n), direction(dmx)};
+    EdgeStepper my{make_stepper(magnitude(dmy), n), direction(dmy)};
+    EdgeStepper sx{make_stepper(magnitude(dsx), n), direction(dsx)};
+    EdgeStepper sy{make_stepper(magnitude(dsy), n), direction(dsy)};
     Stepper rows = make_stepper(static_cast<uint32_t>(shight), n);
-    int32_t ax = pmx1;
-    int32_t ay = pmy1;
-    int32_t bx = psx1;
-    int32_t by = psy1;
+    // The span from the current m point to the current s point.
+    int32_t ex = psx1 - pmx1;
+    int32_t ey = psy1 - pmy1;
     uint8_t* p = mdo;
     const uint8_t* s = mso;
     for (uint32_t i = 0; i < n; ++i) {
-        draw_line<Keyed>(p, s, make_line(bx - ax, by - ay, d_bwide, swide, s_cols, 16), key);
+        draw_line<Keyed>(p, s, make_line(ex, ey, d_bwide, swide, s_cols, 16), key);
         const int32_t ux = step(&mx);
-        ax += ux;
         p += ux;
         const int32_t uy = step(&my);
-        ay += uy;
         p += static_cast<intptr_t>(uy) * d_bwide;
-        bx += step(&sx);
-        by += step(&sy);
+        ex += step(&sx) - ux;
+        ey += step(&sy) - uy;
         s += static_cast<intptr_t>(step(&rows)) * s_bwide;
     }
 }

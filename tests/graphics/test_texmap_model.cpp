@@ -45,7 +45,9 @@ int sign(int d) {
 }
 
 struct Model {
-    std::vector<int> pixels = std::vector<int>(DEST_WIDE * DEST_HIGHT, -1);
+    int wide = DEST_WIDE;
+    int hight = DEST_HIGHT;
+    std::vector<int> pixels = std::vector<int>(wide * hight, -1);
     const WGBITMAP* src;
     int sx;
     int swide;
@@ -53,7 +55,7 @@ struct Model {
 
     void write(int x, int y, int v) {
         if (!keyed || v != 0) {
-            pixels[y * DEST_WIDE + x] = v;
+            pixels[y * wide + x] = v;
         }
     }
 
@@ -173,9 +175,9 @@ WGBITMAP random_source(std::mt19937& rng, int32_t wide, int32_t hight, int32_t b
 }
 
 void expect_same(const WGBITMAP& d, const Model& m, const std::string& what) {
-    for (int y = 0; y < DEST_HIGHT; ++y) {
-        for (int x = 0; x < DEST_WIDE; ++x) {
-            const int want = m.pixels[y * DEST_WIDE + x];
+    for (int y = 0; y < m.hight; ++y) {
+        for (int x = 0; x < m.wide; ++x) {
+            const int want = m.pixels[y * m.wide + x];
             const int got = at(d, x, y);
             if (got != (want < 0 ? 7 : want)) {
                 FAIL() << what << ": pixel (" << x << ", " << y << ") is " << got << ", want "
@@ -252,6 +254,54 @@ TEST(TexMapModel, ParallelogramsMatchThePlainModel) {
             return;
         }
         ++drawn;
+    }
+}
+
+// Lines and edges of more than 1024 steps, lines of a few steps over rectangles hundreds of
+// texels wide, and everything between, on a destination wider than any line of the small
+// figures above.
+TEST(TexMapModel, LargeFiguresMatchThePlainModel) {
+    constexpr int WIDE = 1400;
+    constexpr int HIGHT = 700;
+    constexpr int SRC_WIDE = 700;
+    constexpr int SRC_HIGHT = 40;
+    RandomFigure r;
+    const WGBITMAP src = random_source(r.rng, SRC_WIDE, SRC_HIGHT, BOTTOM_UP);
+    for (int i = 0; i < 80; ++i) {
+        // Thin bands (few long spans), short spans (s1 next to m1) and large figures.
+        const int edge = i % 3 == 0 ? WIDE : 6;
+        const int across = i % 4 == 1 ? 6 : WIDE;
+        const int m1x = r.coord(WIDE), m1y = r.coord(HIGHT);
+        const int m2x = r.near(m1x, edge, WIDE), m2y = r.near(m1y, edge, HIGHT);
+        const int s1x = r.near(m1x, across, WIDE), s1y = r.near(m1y, across / 4, HIGHT);
+        const int s2x = r.near(s1x, edge, WIDE), s2y = r.near(s1y, edge, HIGHT);
+        const int sx = r.coord(SRC_WIDE);
+        const int swide = i % 2 == 0 ? SRC_WIDE - sx : r.coord(SRC_WIDE - sx + 1);
+        const int sy = r.coord(SRC_HIGHT);
+        const int shight = r.coord(SRC_HIGHT - sy + 1);
+        const bool keyed = i % 2 == 1;
+        WGBITMAP d = make_picture(WIDE, HIGHT, i % 4 < 2 ? BOTTOM_UP : TOP_DOWN, 7);
+        Model m{
+            .wide = WIDE, .hight = HIGHT, .src = &src, .sx = sx, .swide = swide, .keyed = keyed};
+        if (i % 5 == 4) {
+            const int fx = m2x + s1x - m1x, fy = m2y + s1y - m1y;
+            if (fx < 0 || fx >= WIDE || fy < 0 || fy >= HIGHT) {
+                continue;
+            }
+            P_TexMap(&d, m1x, m1y, s1x, s1y, m2x, m2y, &src, sx, sy, swide, shight);
+            m.keyed = true;
+            m.parallelogram(m1x, m1y, s1x, s1y, m2x, m2y, sy, shight);
+        } else if (keyed) {
+            Q_TexMap(&d, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
+            m.quad(m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, sy, shight);
+        } else {
+            Q_TexMap_h(&d, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
+            m.quad(m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, sy, shight);
+        }
+        expect_same(d, m, "figure " + std::to_string(i));
+        if (HasFatalFailure()) {
+            return;
+        }
     }
 }
 
