@@ -2,8 +2,9 @@
 // seeded random player that steers through every mode: races started and flown, RETRY?
 // answered, races left, sound switched, display rows stepped, about boxes opened, the best
 // lap reset, the hidden word typed. Each session ends with Escape and the next starts with
-// a fresh game. Resident memory is read between sessions, once early and once at the end;
-// more than 1 MiB of growth fails the run.
+// a fresh game. Memory is read between sessions, once early and once at the end; more than
+// 1 MiB of growth of the resident memory (under the address sanitizer: of the heap in use)
+// fails the run.
 //   hg-soak [--seed N] [--frames N] [--early N] [--data DIR]
 #include <malloc.h>
 #include <unistd.h>
@@ -32,6 +33,7 @@
 #if defined(HG_ASAN)
 // From the sanitizer runtime (not every compiler ships its header).
 extern "C" void __sanitizer_purge_allocator();
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace {
@@ -88,24 +90,44 @@ bool parse_options(int argc, char** argv, SoakOptions* o) {
     return true;
 }
 
-// Resident memory, once the allocator has handed its free pages back (under the address
-// sanitizer also the quarantine of freed blocks), so that the figure counts what is held.
-int64_t resident_bytes() {
+// Memory in use between two sessions.
+struct Memory {
+    int64_t resident = -1;  // from /proc/self/statm
+    int64_t heap = -1;      // bytes the allocator has handed out and not had back
+};
+
+// Read once the allocator has handed its free pages back (under the address sanitizer also
+// the quarantine of freed blocks), so that the resident figure counts what is held.
+Memory memory_in_use() {
+    Memory m;
 #if defined(HG_ASAN)
     __sanitizer_purge_allocator();
+    m.heap = static_cast<int64_t>(__sanitizer_get_current_allocated_bytes());
 #elif defined(__GLIBC__)
     malloc_trim(0);
+    m.heap = static_cast<int64_t>(mallinfo2().uordblks);
 #endif
     std::FILE* f = std::fopen("/proc/self/statm", "r");
     if (f == nullptr) {
-        return -1;
+        return m;
     }
     long long size = 0, resident = -1;
-    if (std::fscanf(f, "%lld %lld", &size, &resident) != 2) {
-        resident = -1;
+    if (std::fscanf(f, "%lld %lld", &size, &resident) == 2 && resident >= 0) {
+        m.resident = resident * sysconf(_SC_PAGESIZE);
     }
     std::fclose(f);
-    return resident < 0 ? -1 : resident * sysconf(_SC_PAGESIZE);
+    return m;
+}
+
+// The growth that fails the run. Under the address sanitizer the resident figure also
+// holds the sanitizer's own shadow of every address the heap has cycled through, which
+// grows over a long run without the game holding more: there the heap in use counts.
+int64_t growth(const Memory& early, const Memory& end) {
+#if defined(HG_ASAN)
+    return end.heap - early.heap;
+#else
+    return end.resident - early.resident;
+#endif
 }
 
 // What the whole run did, for the report.
@@ -401,7 +423,8 @@ int main(int argc, char** argv) {
     std::mt19937_64 rng(o.seed);
     Tally t;
     bool ok = true;
-    int64_t early = -1, early_frames = 0;
+    Memory early;
+    int64_t early_frames = -1;
     const int64_t early_at = std::min(o.early, o.frames / 2);
     // Short runs get short sessions, so that even they start the game more than once.
     const int64_t longest = std::clamp<int64_t>(o.frames / 8, 1000, MAX_SESSION_TICKS);
@@ -412,25 +435,29 @@ int main(int argc, char** argv) {
                                   ? longest
                                   : longest / 6 + static_cast<int64_t>(rng() % (longest * 5 / 6));
         ok = run_session(&rng, ticks, o.frames, &t);
-        if (early < 0 && t.frames >= early_at) {
-            early = resident_bytes();
+        if (early_frames < 0 && t.frames >= early_at) {
+            early = memory_in_use();
             early_frames = t.frames;
         }
     }
-    if (early < 0) {
-        early = resident_bytes();
+    if (early_frames < 0) {
+        early = memory_in_use();
         early_frames = t.frames;
     }
-    const int64_t end = resident_bytes();
+    const Memory end = memory_in_use();
     report(o, t);
     std::printf("  resident memory: %.2f MiB after %" PRId64 " frames, %.2f MiB at the end\n",
-                static_cast<double>(early) / MIB, early_frames, static_cast<double>(end) / MIB);
+                static_cast<double>(early.resident) / MIB, early_frames,
+                static_cast<double>(end.resident) / MIB);
+    std::printf("  heap in use: %.2f MiB after %" PRId64 " frames, %.2f MiB at the end\n",
+                static_cast<double>(early.heap) / MIB, early_frames,
+                static_cast<double>(end.heap) / MIB);
     std::error_code ec;
     fs::current_path("/", ec);
     fs::remove_all(dir, ec);
-    if (end - early > MIB) {
-        std::fprintf(stderr, "hg-soak: resident memory grew by %.2f MiB\n",
-                     static_cast<double>(end - early) / MIB);
+    if (growth(early, end) > MIB) {
+        std::fprintf(stderr, "hg-soak: memory grew by %.2f MiB\n",
+                     static_cast<double>(growth(early, end)) / MIB);
         ok = false;
     }
     return ok ? 0 : 1;
