@@ -11,10 +11,17 @@ using QuadFill = int (*)(WGBITMAP*, int, int, int, int, int, int, int, int, cons
 constexpr int CENTRE_X = 260;
 constexpr int CENTRE_Y = 220;
 
-// Ring-local point p into view space: G p + T.
-P3D* to_view(P3D* v, const GYOURETU* gp, const P3D* pdis, const P3D* p) {
-    mul_g(v, gp, p);
-    return plus_p3d(v, pdis);
+// Ring-local point p into view space: G p + T, the products and sums of mul_g and plus_p3d
+// in their order, here where the compiler can keep them in registers.
+inline P3D to_view(const GYOURETU& g, const P3D& t, const P3D& p) {
+    P3D v;
+    v.x = g.a * p.x + g.b * p.y + g.c * p.z;
+    v.y = g.d * p.x + g.e * p.y + g.f * p.z;
+    v.z = g.g * p.x + g.h * p.y + g.i * p.z;
+    v.x += t.x;
+    v.y += t.y;
+    v.z += t.z;
+    return v;
 }
 
 // Quads are filled without clipping, so every corner must lie strictly inside the
@@ -32,18 +39,19 @@ bool in_visible_window(const P2D& q) {
     return q.x >= -160 && q.x <= 160 && q.y >= -120 && q.y <= 120;
 }
 
-int16_t draw_face(QuadFill fill, WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis,
-                  const FACE3D* pface, const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
+template <QuadFill Fill>
+int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
+                  const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
     P3D n;
-    P3D v;
     mul_g(&n, gp, &pface->h);
-    if (chek_face(to_view(&v, gp, pdis, &pface->m1), &n) == 0) {
+    const P3D v1 = to_view(*gp, *pdis, pface->m1);
+    if (chek_face(&v1, &n) == 0) {
         return 0;
     }
     const P3D* corners[4] = {&pface->m1, &pface->m2, &pface->s1, &pface->s2};
     P2D q[4];
     for (int k = 0; k < 4; ++k) {
-        to_view(&v, gp, pdis, corners[k]);
+        const P3D v = k == 0 ? v1 : to_view(*gp, *pdis, *corners[k]);
         if (v.z < 0.0) {
             return 0;  // nothing is clipped: a corner behind the eye drops the quad
         }
@@ -56,7 +64,7 @@ int16_t draw_face(QuadFill fill, WGBITMAP* wgp, const GYOURETU* gp, const P3D* p
     // crosses the window.
     for (const P2D& c : q) {
         if (in_visible_window(c)) {
-            fill(wgp, q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X, q[1].y + CENTRE_Y,
+            Fill(wgp, q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X, q[1].y + CENTRE_Y,
                  q[2].x + CENTRE_X, q[2].y + CENTRE_Y, q[3].x + CENTRE_X, q[3].y + CENTRE_Y, pbmp,
                  px, py, wide, hight);
             break;
@@ -102,10 +110,10 @@ void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp) 
 
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face(Q_TexMap, wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face<Q_TexMap>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
 }
 
 int16_t print_face_h(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                      const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face(Q_TexMap_h, wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face<Q_TexMap_h>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
 }
