@@ -11,17 +11,22 @@ using QuadFill = int (*)(WGBITMAP*, int, int, int, int, int, int, int, int, cons
 constexpr int CENTRE_X = 260;
 constexpr int CENTRE_Y = 220;
 
-// Ring-local point p into view space: G p + T, the products and sums of mul_g and plus_p3d
-// in their order, here where the compiler can keep them in registers.
+// G p, the products and sums of mul_g in their order, here where the compiler can keep
+// them in registers.
+inline P3D turn(const GYOURETU& g, const P3D& p) {
+    return {g.a * p.x + g.b * p.y + g.c * p.z, g.d * p.x + g.e * p.y + g.f * p.z,
+            g.g * p.x + g.h * p.y + g.i * p.z};
+}
+
+// Ring-local point p into view space: G p + T, as mul_g and then plus_p3d.
 inline P3D to_view(const GYOURETU& g, const P3D& t, const P3D& p) {
-    P3D v;
-    v.x = g.a * p.x + g.b * p.y + g.c * p.z;
-    v.y = g.d * p.x + g.e * p.y + g.f * p.z;
-    v.z = g.g * p.x + g.h * p.y + g.i * p.z;
-    v.x += t.x;
-    v.y += t.y;
-    v.z += t.z;
-    return v;
+    const P3D r = turn(g, p);
+    return {r.x + t.x, r.y + t.y, r.z + t.z};
+}
+
+// The facing test of chek_face: the eye-to-corner vector against the normal.
+inline bool faces_eye(const P3D& p, const P3D& n) {
+    return p.x * n.x + p.y * n.y + p.z * n.z > 0.0;
 }
 
 // Quads are filled without clipping, so every corner must lie strictly inside the
@@ -42,10 +47,8 @@ bool in_visible_window(const P2D& q) {
 template <QuadFill Fill>
 int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                   const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    P3D n;
-    mul_g(&n, gp, &pface->h);
     const P3D v1 = to_view(*gp, *pdis, pface->m1);
-    if (chek_face(&v1, &n) == 0) {
+    if (!faces_eye(v1, turn(*gp, pface->h))) {
         return 0;
     }
     const P3D* corners[4] = {&pface->m1, &pface->m2, &pface->s1, &pface->s2};
