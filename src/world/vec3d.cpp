@@ -21,6 +21,17 @@ int32_t trunc_i32(double v) {
     return static_cast<int32_t>(v);
 }
 
+// Turns the pair (a, b) by t degrees: a' = c·a − s·b, b' = s·a + c·b, both from the old values.
+void turn_pair(double t, double* a, double* b) {
+    const double k = deg_to_rad(t, PI_AXIS);
+    const double c = std::cos(k);
+    const double s = std::sin(k);
+    const double a0 = *a;
+    const double b0 = *b;
+    *a = c * a0 - s * b0;
+    *b = s * a0 + c * b0;
+}
+
 }  // namespace
 
 double deg_to_rad(double angle, double pi) {
@@ -28,35 +39,17 @@ double deg_to_rad(double angle, double pi) {
 }
 
 P3D* g_xroll(double t, P3D* p) {
-    const double k = deg_to_rad(t, PI_AXIS);
-    const double c = std::cos(k);
-    const double s = std::sin(k);
-    const double y = p->y;
-    const double z = p->z;
-    p->y = c * y - s * z;
-    p->z = s * y + c * z;
+    turn_pair(t, &p->y, &p->z);
     return p;
 }
 
 P3D* g_yroll(double t, P3D* p) {
-    const double k = deg_to_rad(t, PI_AXIS);
-    const double c = std::cos(k);
-    const double s = std::sin(k);
-    const double x = p->x;
-    const double z = p->z;
-    p->x = c * x - s * z;
-    p->z = s * x + c * z;
+    turn_pair(t, &p->x, &p->z);
     return p;
 }
 
 P3D* g_zroll(double t, P3D* p) {
-    const double k = deg_to_rad(t, PI_AXIS);
-    const double c = std::cos(k);
-    const double s = std::sin(k);
-    const double x = p->x;
-    const double y = p->y;
-    p->x = c * x - s * y;
-    p->y = s * x + c * y;
+    turn_pair(t, &p->x, &p->y);
     return p;
 }
 
