@@ -6,9 +6,7 @@
 
 namespace {
 
-struct Box {
-    int x0 = 10000, y0 = 10000, x1 = -1, y1 = -1, count = 0;
-};
+using world_test::Box;
 
 class OpeningCube : public ::testing::Test {
   protected:
@@ -16,21 +14,7 @@ class OpeningCube : public ::testing::Test {
         world_test::make_picture(&dst, 520, 440, 0);
         world_test::make_picture(&pic, 240, 240, 9);
     }
-    Box written() const {
-        Box b;
-        for (int y = 0; y < 440; ++y) {
-            for (int x = 0; x < 520; ++x) {
-                if (world_test::pixel(&dst, x, y) != 0) {
-                    b.x0 = std::min(b.x0, x);
-                    b.y0 = std::min(b.y0, y);
-                    b.x1 = std::max(b.x1, x);
-                    b.y1 = std::max(b.y1, y);
-                    b.count += 1;
-                }
-            }
-        }
-        return b;
-    }
+    Box written() const { return world_test::written(&dst, 0); }
     WGBITMAP dst = {};
     WGBITMAP pic = {};
 };

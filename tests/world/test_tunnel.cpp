@@ -24,25 +24,8 @@ FACE3D view_face(P3D m1, P3D m2, P3D s1, P3D s2, P3D n) {
     return {0, local(m1), local(m2), local(s1), local(s2), local_normal(n)};
 }
 
-struct Box {
-    int x0 = 10000, y0 = 10000, x1 = -1, y1 = -1, count = 0;
-};
-
-Box written(const WGBITMAP* wg, uint8_t background) {
-    Box b;
-    for (int y = 0; y < 440; ++y) {
-        for (int x = 0; x < 520; ++x) {
-            if (world_test::pixel(wg, x, y) != background) {
-                b.x0 = std::min(b.x0, x);
-                b.y0 = std::min(b.y0, y);
-                b.x1 = std::max(b.x1, x);
-                b.y1 = std::max(b.y1, y);
-                b.count += 1;
-            }
-        }
-    }
-    return b;
-}
+using world_test::Box;
+using world_test::written;
 
 class PrintFace : public ::testing::Test {
   protected:

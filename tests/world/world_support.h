@@ -2,6 +2,7 @@
 // ring shapes built.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -33,6 +34,28 @@ inline uint8_t pixel(const WGBITMAP* wg, int32_t x, int32_t y) {
 }
 
 // The work area as the start-up code leaves it: texture table and the five ring shapes.
+// The bounding box and count of the pixels of a 520 x 440 picture that differ from
+// background.
+struct Box {
+    int x0 = 10000, y0 = 10000, x1 = -1, y1 = -1, count = 0;
+};
+
+inline Box written(const WGBITMAP* wg, uint8_t background) {
+    Box b;
+    for (int y = 0; y < 440; ++y) {
+        for (int x = 0; x < 520; ++x) {
+            if (pixel(wg, x, y) != background) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x);
+                b.y1 = std::max(b.y1, y);
+                b.count += 1;
+            }
+        }
+    }
+    return b;
+}
+
 inline std::unique_ptr<RINGWALLWORK> built_ringwall() {
     auto rwp = std::make_unique<RINGWALLWORK>();
     set_v_bmp(rwp.get());
