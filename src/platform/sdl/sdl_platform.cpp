@@ -243,15 +243,23 @@ bool SdlPlatform::ensure_texture(int32_t w, int32_t h) {
     }
     // Nearest sampling, for the whole-number scale of a full screen.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    // The converted pixels are 0xAARRGGBB words with AA = 0xFF; on a window of 0x00RRGGBB
+    // words (the usual X11 visual) the same words in the window's own format make the
+    // software renderer's copy a plain one instead of a conversion per pixel.
+    const uint32_t format = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888
+                                ? SDL_PIXELFORMAT_RGB888
+                                : SDL_PIXELFORMAT_ARGB8888;
+    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
     texture_w_ = texture_ != nullptr ? w : 0;
     texture_h_ = texture_ != nullptr ? h : 0;
     return texture_ != nullptr;
 }
 
 void SdlPlatform::show_frame() {
-    SDL_RenderClear(renderer_);
+    // In a window the picture covers the whole output; only a full screen has black around.
+    if (full_) {
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     if (text_shown_) {
         const SDL_Rect src = {0, 0, text_w_, text_h_};
