@@ -1,5 +1,7 @@
 #include "graphics/blit.h"
 
+#include <algorithm>
+
 namespace {
 
 // True when the rectangle is not empty, lies inside the picture and the picture has its
@@ -19,6 +21,26 @@ void store16(uint8_t* p, uint16_t v) {
 
 void copy32(uint8_t* d, const uint8_t* s) {
     std::memcpy(d, s, sizeof(uint32_t));
+}
+
+// The addresses from the lowest to the highest byte of yhight rows of xwide bytes.
+struct Span {
+    uintptr_t lo;
+    uintptr_t hi;
+};
+
+Span rows_span(const uint8_t* first, int32_t row_step, int32_t xwide, int32_t yhight) {
+    const uintptr_t a = reinterpret_cast<uintptr_t>(first);
+    const uintptr_t b =
+        reinterpret_cast<uintptr_t>(first + static_cast<intptr_t>(yhight - 1) * row_step);
+    return {std::min(a, b), std::max(a, b) + static_cast<uintptr_t>(xwide) - 1};
+}
+
+bool blocks_meet(const uint8_t* d, int32_t d_bwide, const uint8_t* s, int32_t s_bwide,
+                 int32_t xwide, int32_t yhight) {
+    const Span ds = rows_span(d, d_bwide, xwide, yhight);
+    const Span ss = rows_span(s, s_bwide, xwide, yhight);
+    return ds.lo <= ss.hi && ss.lo <= ds.hi;
 }
 
 }  // namespace
@@ -49,14 +71,12 @@ void SETNUM(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, in
     const uint8_t* s = SorceOffset;
     for (int32_t y = 0; y < yhight; ++y) {
         for (int32_t x = 0; x < xwide; ++x) {
-            if (*s != 0) {
-                *p = *s;
+            if (s[x] != 0) {
+                p[x] = s[x];
             }
-            ++p;
-            ++s;
         }
-        p += d_bwide - xwide;
-        s += s_bwide - xwide;
+        p += d_bwide;
+        s += s_bwide;
     }
 }
 
@@ -67,6 +87,15 @@ void COPYBUFF(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, 
     }
     uint8_t* p = DestOffset;
     const uint8_t* s = SorceOffset;
+    if (!blocks_meet(p, d_bwide, s, s_bwide, xwide, yhight)) {
+        // Nothing is read after it is written: a row copy is the same copy, much faster.
+        for (int32_t y = 0; y < yhight; ++y) {
+            std::memcpy(p, s, static_cast<size_t>(xwide));
+            p += d_bwide;
+            s += s_bwide;
+        }
+        return;
+    }
     for (int32_t y = 0; y < yhight; ++y) {
         for (int32_t b = 0; b < xwide / 32; ++b) {
             for (int w = 0; w < 8; ++w) {

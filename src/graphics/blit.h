@@ -27,7 +27,7 @@ void SETBYTE(uint8_t* DestOffset, int32_t d_bwide, int32_t xwide, int32_t yhight
 // Copies byte by byte, skipping source bytes of index 0.
 void SETNUM(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, int32_t s_bwide,
             int32_t xwide, int32_t yhight);
-// Copies blocks of 32 bytes; xwide a positive multiple of 32.
+// Copies whole rows; xwide a positive multiple of 32 (the blocks the copy was made for).
 void COPYBUFF(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, int32_t s_bwide,
               int32_t xwide, int32_t yhight);
 // Replaces index td by d, examining groups of 4 bytes; xwide a positive multiple of 4.

@@ -51,17 +51,21 @@ int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE
     if (!faces_eye(v1, turn(*gp, pface->h))) {
         return 0;
     }
-    const P3D* corners[4] = {&pface->m1, &pface->m2, &pface->s1, &pface->s2};
+    // Every corner must lie in front of the eye and project into the guard band. The tests
+    // give the same answer in any order: all four corners go to view space and then are
+    // projected together, so that their divisions overlap.
+    const P3D v[4] = {v1, to_view(*gp, *pdis, pface->m2), to_view(*gp, *pdis, pface->s1),
+                      to_view(*gp, *pdis, pface->s2)};
+    if (v[0].z < 0.0 || v[1].z < 0.0 || v[2].z < 0.0 || v[3].z < 0.0) {
+        return 0;  // nothing is clipped: a corner behind the eye drops the quad
+    }
     P2D q[4];
     for (int k = 0; k < 4; ++k) {
-        const P3D v = k == 0 ? v1 : to_view(*gp, *pdis, *corners[k]);
-        if (v.z < 0.0) {
-            return 0;  // nothing is clipped: a corner behind the eye drops the quad
-        }
-        toshi(&q[k], TUNNEL_SCREEN_DISTANCE, &v);
-        if (!in_guard_band(q[k])) {
-            return 0;
-        }
+        toshi(&q[k], TUNNEL_SCREEN_DISTANCE, &v[k]);
+    }
+    if (!in_guard_band(q[0]) || !in_guard_band(q[1]) || !in_guard_band(q[2]) ||
+        !in_guard_band(q[3])) {
+        return 0;
     }
     // A quad whose four corners all lie outside the window is not drawn, even where it
     // crosses the window.

@@ -1,25 +1,10 @@
 #include "world/vec3d.h"
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
 constexpr long double ONE_180TH = 1.0L / 180.0L;
-
-// Truncation toward zero, held inside the 32-bit range so that a point just in front of
-// the eye cannot overflow the conversion.
-int32_t trunc_i32(double v) {
-    constexpr double lo = std::numeric_limits<int32_t>::min();
-    constexpr double hi = std::numeric_limits<int32_t>::max();
-    if (!(v > lo)) {
-        return v < 0.0 ? std::numeric_limits<int32_t>::min() : 0;
-    }
-    if (v >= hi) {
-        return std::numeric_limits<int32_t>::max();
-    }
-    return static_cast<int32_t>(v);
-}
 
 // Turns the pair (a, b) by t degrees: a' = c·a − s·b, b' = s·a + c·b, both from the old values.
 void turn_pair(double t, double* a, double* b) {
@@ -165,17 +150,6 @@ P3D* set_v(P3D* d, const P3D* s, double a) {
     }
     const double l = std::sqrt(sa);
     return set_p3d(d, s->x / l * a, s->y / l * a, s->z / l * a);
-}
-
-P2D* toshi(P2D* p2, double z, const P3D* p3) {
-    if (p3->z == 0.0) {
-        p2->x = 0;
-        p2->y = 0;
-        return p2;
-    }
-    p2->x = trunc_i32(z * p3->x / p3->z + 0.5);
-    p2->y = trunc_i32(z * p3->y / p3->z + 0.5);
-    return p2;
 }
 
 int16_t chek_face(const P3D* p1, const P3D* p2) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 struct P3D {
     double x, y, z;
@@ -45,6 +46,30 @@ P3D* v_mul(P3D* r, const P3D* a, const P3D* b);
 double s_mul(const P3D* s, const P3D* d);
 P3D* set_v(P3D* d, const P3D* s, double a);
 
-P2D* toshi(P2D* p2, double z, const P3D* p3);
+// Truncation toward zero, held inside the 32-bit range so that a point just in front of
+// the eye cannot overflow the conversion.
+inline int32_t trunc_i32(double v) {
+    constexpr double lo = std::numeric_limits<int32_t>::min();
+    constexpr double hi = std::numeric_limits<int32_t>::max();
+    if (!(v > lo)) {
+        return v < 0.0 ? std::numeric_limits<int32_t>::min() : 0;
+    }
+    if (v >= hi) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(v);
+}
+
+// Inline: the tunnel projects thousands of corners a frame.
+inline P2D* toshi(P2D* p2, double z, const P3D* p3) {
+    if (p3->z == 0.0) {
+        p2->x = 0;
+        p2->y = 0;
+        return p2;
+    }
+    p2->x = trunc_i32(z * p3->x / p3->z + 0.5);
+    p2->y = trunc_i32(z * p3->y / p3->z + 0.5);
+    return p2;
+}
 int16_t chek_face(const P3D* p1, const P3D* p2);
 P2D* round_p(P2D* d, double th, double l);

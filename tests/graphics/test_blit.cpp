@@ -149,6 +149,37 @@ TEST(BlitContract, CallsOutsideTheContractDrawNothing) {
     expect_each(d, [](int, int) { return 5; });
 }
 
+// Within one picture the copy keeps its order, 4-byte words from the lowest address on: a
+// copy 4 bytes to the right repeats the first word along the row, one 4 bytes to the left
+// moves the row.
+TEST(CopyBufferInPlace, OverlappingRowsAreCopiedWordByWordFromTheLowestAddress) {
+    const auto original = [](int x, int y) { return static_cast<uint8_t>(1 + x + 3 * y); };
+    struct Case {
+        const char* what;
+        int dx, sx;
+        std::function<uint8_t(int x, int y)> want;
+    };
+    const Case cases[] = {
+        {"4 bytes to the right", 4, 0,
+         [&](int x, int y) { return x < 4 ? original(x, y) : original(x % 4, y); }},
+        {"4 bytes to the left", 0, 4,
+         [&](int x, int y) { return x < 32 ? original(x + 4, y) : original(x, y); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WGBITMAP wg = make_picture(40, 3, TOP_DOWN);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 40; ++x) {
+                at(wg, x, y) = original(x, y);
+            }
+        }
+        EXPECT_EQ(CopyBuffer(&wg, c.dx, 0, &wg, c.sx, 0, 32, 3), 0);
+        expect_each(wg, [&](int x, int y) {
+            return x < c.dx || x >= c.dx + 32 ? original(x, y) : c.want(x, y);
+        });
+    }
+}
+
 TEST(Scrbuf, MovingDownWithinOneBufferMatchesACopy) {
     std::vector<uint8_t> buf(1100);
     std::iota(buf.begin(), buf.end(), 0);
