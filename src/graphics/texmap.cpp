@@ -93,10 +93,11 @@ struct Line {
     uint32_t g;      // minor fraction in the upper 16 bits of a 32-bit accumulator
     uint32_t count;
     bool diagonal;
-    // The texel stepper with its whole part and 8-bit fraction in one word: after k steps
-    // the word holds k * (q * 256 + r), and its upper bits are k * q + floor(k * r / 256),
-    // exactly the column the carries of the 8-bit accumulator reach.
-    uint32_t f;
+    // The texel stepper: whole part q and 8-bit fraction r, the fraction in the top byte of
+    // a 32-bit accumulator so that its carry out is the 8-bit accumulator's. After k steps
+    // the texel pointer has moved k * q + floor(k * r / 256) columns.
+    uintptr_t q;
+    uint32_t r;
     uint32_t last;  // column of the last step, kept readable
 };
 
@@ -131,10 +132,17 @@ inline Line make_line(int32_t ex, int32_t ey, intptr_t d_bwide, int32_t swide, i
             divide(static_cast<uint64_t>(minor_distance) << minor_bits, l.count);
         l.g = static_cast<uint32_t>(fraction << (32 - minor_bits));
     }
-    l.f = static_cast<uint32_t>(divide(static_cast<uint64_t>(swide) << 8, l.count));
-    const uint64_t last = (static_cast<uint64_t>(l.count) * l.f) >> 8;
+    const uint32_t f = static_cast<uint32_t>(divide(static_cast<uint64_t>(swide) << 8, l.count));
+    l.q = f >> 8;
+    l.r = f << 24;
+    const uint64_t last = (static_cast<uint64_t>(l.count) * f) >> 8;
     l.last = static_cast<uint32_t>(std::min<uint64_t>(last, static_cast<uint32_t>(s_cols - 1)));
     return l;
+}
+
+// One texel step: an add and an add with carry.
+inline const uint8_t* next_texel(const uint8_t* t, uint32_t* acc, uint32_t r, uintptr_t q) {
+    return t + q + __builtin_add_overflow(*acc, r, acc);
 }
 
 template <bool Keyed>
@@ -150,12 +158,14 @@ template <bool Keyed>
 void draw_diagonal(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
     const intptr_t row = l.major;
     const intptr_t side = l.minor;
-    const uint32_t f = l.f;
-    uint32_t t = 0;
-    for (uint32_t k = l.count; k > 1; --k) {
+    const uintptr_t q = l.q;
+    const uint32_t r = l.r;
+    const uint8_t* t = s;
+    uint32_t acc = 0;
+    for (uint32_t k = l.count - 1; k != 0; --k) {
         p += row;
-        t += f;
-        const uint8_t v = s[t >> 8];
+        t = next_texel(t, &acc, r, q);
+        const uint8_t v = *t;
         put<Keyed>(p, v, key);
         p += side;
         put<Keyed>(p, v, key);
@@ -178,32 +188,34 @@ void draw_straight(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
     const intptr_t major = l.major;
     const intptr_t minor = l.minor;
     const uint32_t g = l.g;
-    const uint32_t f = l.f;
+    const uintptr_t q = l.q;
+    const uint32_t r = l.r;
     if (l.count == 1) {
         put<Keyed>(p + major, s[l.last], key);
         return;
     }
-    uint32_t t = f;
+    uint32_t acc = 0;
+    const uint8_t* t = next_texel(s, &acc, r, q);
     p += major;
-    uint8_t v = s[t >> 8];
+    uint8_t v = *t;
     put<Keyed>(p, v, key);
     if (g == 0) {
         // Axis-parallel: the fraction never carries.
-        for (uint32_t k = l.count - 1; k > 1; --k) {
+        for (uint32_t k = l.count - 2; k != 0; --k) {
             p += major;
-            t += f;
-            put<Keyed>(p, s[t >> 8], key);
+            t = next_texel(t, &acc, r, q);
+            put<Keyed>(p, *t, key);
         }
         put<Keyed>(p + major, s[l.last], key);
         return;
     }
     uint32_t a = g;
-    for (uint32_t k = l.count - 1; k > 1; --k) {
+    for (uint32_t k = l.count - 2; k != 0; --k) {
         const intptr_t m = minor & -static_cast<intptr_t>(__builtin_add_overflow(a, g, &a));
         put<Keyed>(p + m, v, key);
         p += m + major;
-        t += f;
-        v = s[t >> 8];
+        t = next_texel(t, &acc, r, q);
+        v = *t;
         put<Keyed>(p, v, key);
     }
     const bool carry = __builtin_add_overflow(a, g, &a);
