@@ -53,7 +53,8 @@ int32_t direction(int32_t d) {
 }
 
 // Spreads a distance over c steps: whole part q and 8-bit fraction r, with an 8-bit
-// accumulator whose overflow adds one more unit to a step.
+// accumulator whose overflow adds one more unit to a step. The fraction and the accumulator
+// sit in the top byte of 32-bit words, so that the overflow is the carry out of an add.
 struct Stepper {
     uint32_t q;
     uint32_t r;
@@ -62,15 +63,11 @@ struct Stepper {
 
 Stepper make_stepper(uint32_t distance, uint32_t c) {
     const uint64_t f = divide(static_cast<uint64_t>(distance) << 8, c);
-    return {static_cast<uint32_t>(f >> 8), static_cast<uint32_t>(f & 0xFF), 0};
+    return {static_cast<uint32_t>(f >> 8), static_cast<uint32_t>(f << 24), 0};
 }
 
-// The carry is taken from bit 8 of the sum, without a branch.
 inline uint32_t step(Stepper* s) {
-    s->acc += s->r;
-    const uint32_t carry = s->acc >> 8;
-    s->acc &= 0xFF;
-    return s->q + carry;
+    return s->q + __builtin_add_overflow(s->acc, s->r, &s->acc);
 }
 
 // A stepper for a signed difference no larger than its step count, so that every step
@@ -352,16 +349,25 @@ bool source_inside(const WGBITMAP* wg, int sx, int sy, int swide, int shight) {
            sy < picture_height(wg) && shight <= picture_height(wg) - sy;
 }
 
+// The four corners' extent along one axis.
+struct Extent {
+    int64_t lo;
+    int64_t hi;
+};
+
+Extent extent(int64_t a, int64_t b, int64_t c, int64_t d) {
+    return {std::min(std::min(a, b), std::min(c, d)), std::max(std::max(a, b), std::max(c, d))};
+}
+
 // Every pixel a fill writes lies in the bounding box of its corners.
-bool box_inside(const WGBITMAP* wg, std::initializer_list<int64_t> xs,
-                std::initializer_list<int64_t> ys) {
-    return wg->psb != nullptr && std::min(xs) >= 0 && std::max(xs) < wg->InfoHeader.biWidth &&
-           std::min(ys) >= 0 && std::max(ys) < picture_height(wg);
+bool box_inside(const WGBITMAP* wg, Extent xs, Extent ys) {
+    return wg->psb != nullptr && xs.lo >= 0 && xs.hi < wg->InfoHeader.biWidth && ys.lo >= 0 &&
+           ys.hi < picture_height(wg);
 }
 
 bool quad_inside(const WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1,
                  int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
-    return box_inside(dpwg, {pmx1, pmx2, psx1, psx2}, {pmy1, pmy2, psy1, psy2}) &&
+    return box_inside(dpwg, extent(pmx1, pmx2, psx1, psx2), extent(pmy1, pmy2, psy1, psy2)) &&
            source_inside(spwg, sx, sy, swide, shight);
 }
 
@@ -396,7 +402,7 @@ int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
     // The fourth corner, mv + sv - o.
     const int64_t fx = static_cast<int64_t>(mvx) + svx - ox;
     const int64_t fy = static_cast<int64_t>(mvy) + svy - oy;
-    if (box_inside(dpwg, {ox, mvx, svx, fx}, {oy, mvy, svy, fy}) &&
+    if (box_inside(dpwg, extent(ox, mvx, svx, fx), extent(oy, mvy, svy, fy)) &&
         source_inside(spwg, sx, sy, swide, shight)) {
         const PixelAddress mdo = pixel_address(dpwg, ox, oy);
         const PixelAddress mso = pixel_address(spwg, sx, sy);
