@@ -44,6 +44,10 @@ bool in_visible_window(const P2D& q) {
     return q.x >= -160 && q.x <= 160 && q.y >= -120 && q.y <= 120;
 }
 
+bool same_point(const P2D& a, const P2D& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
 template <QuadFill Fill>
 int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                   const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
@@ -66,6 +70,10 @@ int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE
     if (!in_guard_band(q[0]) || !in_guard_band(q[1]) || !in_guard_band(q[2]) ||
         !in_guard_band(q[3])) {
         return 0;
+    }
+    // A far quad often projects to no width along its sweep: the fill would draw nothing.
+    if (same_point(q[0], q[1]) && same_point(q[2], q[3])) {
+        return 1;
     }
     // A quad whose four corners all lie outside the window is not drawn, even where it
     // crosses the window.
