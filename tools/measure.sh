@@ -7,6 +7,9 @@
 #   rss      peak resident memory (VmHWM) at the end of the run
 #   startup  from starting the program to its first presented frame
 #   ticks    median and 99th percentile of the intervals between ticks while racing
+#   present  median and 99th percentile of one presentation while racing (the conversion
+#            through the palette and the upload): its CPU time, and its wall time, which
+#            includes waiting for the X server
 #   gaps     the wave output's underruns: callback runs that found no block queued
 #
 # Usage: tools/measure.sh [-b BUILD_DIR] [-t SECONDS] [--audio]
@@ -25,7 +28,7 @@ while [ $# -gt 0 ]; do
         -b) build_dir=$2; shift 2 ;;
         -t) seconds=$2; shift 2 ;;
         --audio) rows=0; audio=1; shift ;;
-        -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
         *) echo "measure.sh: unknown argument $1" >&2; exit 2 ;;
     esac
 done
@@ -57,7 +60,7 @@ trap 'exit 1' INT TERM
 
 fail() {
     echo "measure.sh: $*" >&2
-    [ -s "$tmp/game.log" ] && grep -v '^measure: tick' "$tmp/game.log" >&2
+    [ -s "$tmp/game.log" ] && grep -v '^measure: \(tick\|present \)' "$tmp/game.log" >&2
     exit 1
 }
 
@@ -79,15 +82,21 @@ write_config() {
     printf "\001\000\000\000\\$(printf '%03o' "$2")\000\000\000\040\243\132\000" >"$1/quorl008.cfg"
 }
 
-# Median and 99th percentile (nearest rank) of the intervals between the tick times in $1.
-tick_intervals() {
-    awk 'NR > 1 { print $1 - t } { t = $1 }' "$1" | sort -n | awk '
+# Median and 99th percentile (nearest rank) of the numbers on standard input, with $1
+# decimals, followed by the count and the word $2.
+spread() {
+    sort -n | awk -v d="$1" -v what="$2" '
         { v[NR] = $1 }
         END {
-            if (NR == 0) { print "no ticks"; exit }
+            if (NR == 0) { print "no " what; exit }
             m = int((NR + 1) / 2); p = int(NR * 0.99 + 0.999999)
-            printf "median %.1f ms, p99 %.1f ms (%d intervals)", v[m], v[p], NR
+            printf "median %." d "f ms, p99 %." d "f ms (%d %s)", v[m], v[p], NR, what
         }'
+}
+
+# The intervals between the tick times in $1.
+tick_intervals() {
+    awk 'NR > 1 { print $1 - t } { t = $1 }' "$1" | spread 1 intervals
 }
 
 # One run in display row $1, racing for $seconds.
@@ -109,12 +118,14 @@ measure_row() {
     xdotool keydown space
     sleep 1  # up to speed
     ticks_before=$(grep -c '^measure: tick' "$tmp/game.log")
+    presents_before=$(grep -c '^measure: present ' "$tmp/game.log")
     cpu_before=$(cpu_ticks "$game_pid")
     wall_before=$(now_ms)
     sleep "$seconds"
     cpu_after=$(cpu_ticks "$game_pid")
     wall_after=$(now_ms)
     ticks_after=$(grep -c '^measure: tick' "$tmp/game.log")
+    presents_after=$(grep -c '^measure: present ' "$tmp/game.log")
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$game_pid/status")
     xdotool keyup space
     kill -TERM "$game_pid"
@@ -123,6 +134,8 @@ measure_row() {
 
     grep '^measure: tick' "$tmp/game.log" | sed -n "$((ticks_before + 1)),${ticks_after}p" |
         awk '{ print $3 }' >"$tmp/ticks"
+    grep '^measure: present ' "$tmp/game.log" |
+        sed -n "$((presents_before + 1)),${presents_after}p" >"$tmp/presents"
     first=$(awk '/^measure: first-present/ { printf "%.0f", $3; exit }' "$tmp/game.log")
     gaps=$(awk '/^measure: underruns/ { print $3 }' "$tmp/game.log")
     hz=$(getconf CLK_TCK)
@@ -132,6 +145,8 @@ measure_row() {
     awk -v k="$hwm" 'BEGIN { printf "  rss      %.1f MiB peak (VmHWM)\n", k / 1024 }'
     echo "  startup  $((${first:-0} - start)) ms to the first presented frame"
     echo "  ticks    $(tick_intervals "$tmp/ticks")"
+    echo "  present  cpu $(awk '{ print $4 }' "$tmp/presents" | spread 3 presentations)"
+    echo "           wall $(awk '{ print $3 }' "$tmp/presents" | spread 3 presentations)"
     echo "  gaps     ${gaps:-?} audio underruns"
     rm -rf "$run" "$tmp/home$1"
 }

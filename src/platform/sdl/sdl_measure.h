@@ -1,5 +1,6 @@
-// The measuring build (HG_MEASURE_TICKS): the time of each tick, the first presentation and,
-// at exit, the audio gaps, one line each on standard error, for tools/measure.sh.
+// The measuring build (HG_MEASURE_TICKS): the time of each tick, the cost of each
+// presentation, the first presentation and, at exit, the audio gaps, one line each on
+// standard error, for tools/measure.sh.
 #pragma once
 
 #ifdef HG_MEASURE_TICKS
@@ -29,6 +30,21 @@ inline void log_present() {
         std::fprintf(stderr, "measure: first-present %.3f\n", clock_ms(CLOCK_REALTIME));
     }
 }
+
+// Times one presentation from its construction to its destruction: the wall time (which
+// includes waiting for the X server) and the CPU time of the presenting thread.
+struct PresentTimer {
+    double wall0 = clock_ms(CLOCK_MONOTONIC);
+    double cpu0 = clock_ms(CLOCK_THREAD_CPUTIME_ID);
+
+    PresentTimer() = default;
+    PresentTimer(const PresentTimer&) = delete;
+    PresentTimer& operator=(const PresentTimer&) = delete;
+    ~PresentTimer() {
+        std::fprintf(stderr, "measure: present %.3f %.3f\n", clock_ms(CLOCK_MONOTONIC) - wall0,
+                     clock_ms(CLOCK_THREAD_CPUTIME_ID) - cpu0);
+    }
+};
 
 inline void log_underruns(uint64_t n) {
     std::fprintf(stderr, "measure: underruns %llu\n", static_cast<unsigned long long>(n));

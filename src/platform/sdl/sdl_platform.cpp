@@ -270,6 +270,9 @@ void SdlPlatform::show_frame() {
 }
 
 void SdlPlatform::present(const platform::Picture& picture) {
+#ifdef HG_MEASURE_TICKS
+    const sdl_measure::PresentTimer timer;
+#endif
     const int32_t w = full_ ? logical_w_ : client_w_;
     const int32_t h = full_ ? logical_h_ : client_h_;
     if (!ensure_texture(w, h)) {
