@@ -43,6 +43,14 @@ bool blocks_meet(const uint8_t* d, int32_t d_bwide, const uint8_t* s, int32_t s_
     return ds.lo <= ss.hi && ss.lo <= ds.hi;
 }
 
+// A colour-keyed row whose source does not share a byte with it: a key texel stores the
+// pixel's own value back, a select the compiler can make many pixels wide.
+void keyed_row_apart(uint8_t* __restrict p, const uint8_t* __restrict s, int32_t xwide) {
+    for (int32_t x = 0; x < xwide; ++x) {
+        p[x] = s[x] != 0 ? s[x] : p[x];
+    }
+}
+
 }  // namespace
 
 void SETBYTE(uint8_t* DestOffset, int32_t d_bwide, int32_t xwide, int32_t yhight, uint32_t d) {
@@ -69,6 +77,14 @@ void SETNUM(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, in
     }
     uint8_t* p = DestOffset;
     const uint8_t* s = SorceOffset;
+    if (!blocks_meet(p, d_bwide, s, s_bwide, xwide, yhight)) {
+        for (int32_t y = 0; y < yhight; ++y) {
+            keyed_row_apart(p, s, xwide);
+            p += d_bwide;
+            s += s_bwide;
+        }
+        return;
+    }
     for (int32_t y = 0; y < yhight; ++y) {
         for (int32_t x = 0; x < xwide; ++x) {
             if (s[x] != 0) {

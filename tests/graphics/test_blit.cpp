@@ -149,21 +149,30 @@ TEST(BlitContract, CallsOutsideTheContractDrawNothing) {
     expect_each(d, [](int, int) { return 5; });
 }
 
-// Within one picture the copy keeps its order, 4-byte words from the lowest address on: a
-// copy 4 bytes to the right repeats the first word along the row, one 4 bytes to the left
-// moves the row.
-TEST(CopyBufferInPlace, OverlappingRowsAreCopiedWordByWordFromTheLowestAddress) {
-    const auto original = [](int x, int y) { return static_cast<uint8_t>(1 + x + 3 * y); };
+// Within one picture the copies keep their order from the lowest address on: CopyBuffer
+// moves 4-byte words, so a copy 4 bytes to the right repeats the first word along the row
+// and one 4 bytes to the left moves the row; PutNum moves bytes, so a copy 1 byte to the
+// right carries the first drawn byte along the row. Every third byte is the key, 0.
+TEST(BlitInPlace, OverlappingRowsAreCopiedFromTheLowestAddressOn) {
+    const auto original = [](int x, int y) {
+        return x % 3 == 0 ? uint8_t{0} : static_cast<uint8_t>(1 + x + 3 * y);
+    };
     struct Case {
         const char* what;
-        int dx, sx;
+        std::function<int(WGBITMAP*)> draw;
+        int x0;  // the rows' first written byte; 32 are written
         std::function<uint8_t(int x, int y)> want;
     };
     const Case cases[] = {
-        {"4 bytes to the right", 4, 0,
-         [&](int x, int y) { return x < 4 ? original(x, y) : original(x % 4, y); }},
-        {"4 bytes to the left", 0, 4,
-         [&](int x, int y) { return x < 32 ? original(x + 4, y) : original(x, y); }},
+        {"CopyBuffer 4 bytes to the right",
+         [](WGBITMAP* wg) { return CopyBuffer(wg, 4, 0, wg, 0, 0, 32, 3); }, 4,
+         [&](int x, int y) { return original(x % 4, y); }},
+        {"CopyBuffer 4 bytes to the left",
+         [](WGBITMAP* wg) { return CopyBuffer(wg, 0, 0, wg, 4, 0, 32, 3); }, 0,
+         [&](int x, int y) { return original(x + 4, y); }},
+        {"PutNum 1 byte to the right",
+         [](WGBITMAP* wg) { return PutNum(wg, 1, 0, wg, 0, 0, 32, 3); }, 1,
+         [&](int, int y) { return original(1, y); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,9 +182,9 @@ TEST(CopyBufferInPlace, OverlappingRowsAreCopiedWordByWordFromTheLowestAddress) 
                 at(wg, x, y) = original(x, y);
             }
         }
-        EXPECT_EQ(CopyBuffer(&wg, c.dx, 0, &wg, c.sx, 0, 32, 3), 0);
+        EXPECT_EQ(c.draw(&wg), 0);
         expect_each(wg, [&](int x, int y) {
-            return x < c.dx || x >= c.dx + 32 ? original(x, y) : c.want(x, y);
+            return x < c.x0 || x >= c.x0 + 32 ? original(x, y) : c.want(x, y);
         });
     }
 }
