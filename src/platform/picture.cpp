@@ -36,6 +36,15 @@ void convert_row_doubled(uint32_t* __restrict row, const uint8_t* __restrict src
     }
 }
 
+// Destination pixels [x0, x1) of a row scaled by k; pixel x shows source pixel
+// (x - org_x) / k.
+void convert_row_scaled(uint32_t* __restrict row, const uint8_t* __restrict src,
+                        const uint32_t* lut, int32_t org_x, int32_t x0, int32_t x1, int32_t k) {
+    for (int32_t x = x0; x < x1; ++x) {
+        row[x] = lut[src[(x - org_x) / k]];
+    }
+}
+
 }  // namespace
 
 void update_lut(PaletteLut* lut, const Rgb* palette) {
@@ -49,33 +58,44 @@ void update_lut(PaletteLut* lut, const Rgb* palette) {
     lut->valid = true;
 }
 
+Placement placement_of(const Picture& picture) {
+    return {picture.org_x, picture.org_y, picture.f_ex ? 2 : 1};
+}
+
 void convert_picture(const Picture& picture, const uint32_t* lut, const ArgbImage& image) {
-    const int32_t k = picture.f_ex ? 2 : 1;
+    convert_picture(picture, lut, image, placement_of(picture));
+}
+
+void convert_picture(const Picture& picture, const uint32_t* lut, const ArgbImage& image,
+                     Placement at) {
+    const int32_t k = std::max(at.k, 1);
     const int32_t wide = std::max(picture.scr_wide, 0) * k;
     const int32_t hight = std::max(picture.scr_hight, 0) * k;
     // The picture's span in the image, clipped.
-    const int32_t x0 = std::clamp(picture.org_x, 0, image.width);
-    const int32_t x1 = std::clamp(picture.org_x + wide, 0, image.width);
-    const int32_t y0 = std::clamp(picture.org_y, 0, image.height);
-    const int32_t y1 = std::clamp(picture.org_y + hight, 0, image.height);
+    const int32_t x0 = std::clamp(at.x, 0, image.width);
+    const int32_t x1 = std::clamp(at.x + wide, 0, image.width);
+    const int32_t y0 = std::clamp(at.y, 0, image.height);
+    const int32_t y1 = std::clamp(at.y + hight, 0, image.height);
     for (int32_t y = 0; y < image.height; ++y) {
         uint32_t* row = image.pixels + static_cast<intptr_t>(y) * image.pitch;
         if (y < y0 || y >= y1 || x0 >= x1) {
             std::fill(row, row + image.width, ARGB_BLACK);
             continue;
         }
-        const int32_t py = y - picture.org_y;
-        if (k == 2 && y > y0 && py % 2 == 1) {
-            // The second row of a doubled picture row repeats the first.
+        const int32_t py = y - at.y;
+        if (k > 1 && y > y0 && py % k != 0) {
+            // The later rows of a scaled picture row repeat its first.
             std::memcpy(row, row - image.pitch, static_cast<size_t>(image.width) * 4);
             continue;
         }
         std::fill(row, row + x0, ARGB_BLACK);
         const uint8_t* src = picture.top_left + static_cast<intptr_t>(py / k) * picture.row_step;
         if (k == 1) {
-            convert_row(row + x0, src + (x0 - picture.org_x), lut, x1 - x0);
+            convert_row(row + x0, src + (x0 - at.x), lut, x1 - x0);
+        } else if (k == 2) {
+            convert_row_doubled(row, src, lut, at.x, x0, x1);
         } else {
-            convert_row_doubled(row, src, lut, picture.org_x, x0, x1);
+            convert_row_scaled(row, src, lut, at.x, x0, x1, k);
         }
         std::fill(row + x1, row + image.width, ARGB_BLACK);
     }

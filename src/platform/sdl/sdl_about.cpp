@@ -158,8 +158,9 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
                     if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                         if (e.window.windowID == box_id) {
                             box.show(canvas);
-                        } else if (e.window.windowID == game_id && texture_ != nullptr) {
-                            show_frame();  // the game window shows its last frame meanwhile
+                        } else if (e.window.windowID == game_id && window_ != nullptr) {
+                            // The game window shows its last frame meanwhile.
+                            SDL_UpdateWindowSurface(window_);
                         }
                     }
                     break;

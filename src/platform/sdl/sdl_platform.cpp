@@ -130,14 +130,16 @@ SdlPlatform::SdlPlatform() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    // The software renderer shows its window surface straight through the window system.
-    // Otherwise SDL would upload that surface through an OpenGL texture, which without a
-    // graphics card means a software OpenGL with a thread per core: three to five times the
-    // processor time and 85 MiB more memory.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "hoxen-glimp: SDL: %s\n", SDL_GetError());
+    }
+    // On X11 the window surface goes straight through the window system, in shared memory.
+    // Otherwise SDL would upload it through an OpenGL texture, which without a graphics card
+    // means a software OpenGL with a thread per core: three to five times the processor time
+    // and 85 MiB more memory. Drivers without a surface of their own keep that upload.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     wave_ = make_sdl_wave_out();
 }
@@ -147,15 +149,6 @@ SdlPlatform::~SdlPlatform() {
     sdl_measure::log_underruns(static_cast<SdlWaveOut&>(*wave_).underruns());
 #endif
     wave_.reset();
-    if (text_texture_ != nullptr) {
-        SDL_DestroyTexture(text_texture_);
-    }
-    if (texture_ != nullptr) {
-        SDL_DestroyTexture(texture_);
-    }
-    if (renderer_ != nullptr) {
-        SDL_DestroyRenderer(renderer_);
-    }
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
     }
@@ -183,19 +176,13 @@ bool SdlPlatform::create_window(const char* caption, int32_t client_w, int32_t c
         std::fprintf(stderr, "hoxen-glimp: SDL window: %s\n", SDL_GetError());
         return false;
     }
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) {
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (renderer_ == nullptr) {
-        std::fprintf(stderr, "hoxen-glimp: SDL renderer: %s\n", SDL_GetError());
+    WindowImage black = begin_image();
+    if (!black.ok) {
+        std::fprintf(stderr, "hoxen-glimp: SDL window surface: %s\n", SDL_GetError());
         return false;
     }
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    client_w_ = client_w;
-    client_h_ = client_h;
-    SDL_RenderClear(renderer_);
-    SDL_RenderPresent(renderer_);
+    fill_image(black.image, platform::ARGB_BLACK);
+    show_image(black);
     return true;
 }
 
@@ -227,103 +214,102 @@ void SdlPlatform::place_window(int32_t left, int32_t top, int32_t client_w, int3
     }
     SDL_SetWindowSize(window_, client_w, client_h);
     SDL_SetWindowPosition(window_, left, top);
-    client_w_ = client_w;
-    client_h_ = client_h;
 }
 
-bool SdlPlatform::ensure_texture(int32_t w, int32_t h) {
-    if (renderer_ == nullptr || w <= 0 || h <= 0) {
-        return false;
+// The window's pixels as an ARGB image: the window surface itself when its pixels are
+// 0x??RRGGBB words (the usual X11 and Wayland formats), otherwise a picture of our own that
+// show_image converts into the surface. Either way it still holds what was shown last.
+SdlPlatform::WindowImage SdlPlatform::begin_image() {
+    WindowImage w;
+    w.surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
+    if (w.surface == nullptr || w.surface->w <= 0 || w.surface->h <= 0) {
+        return w;
     }
-    if (texture_ != nullptr && texture_w_ == w && texture_h_ == h) {
-        return true;
+    const SDL_PixelFormat* f = w.surface->format;
+    w.direct = f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000 && f->Gmask == 0x0000FF00 &&
+               f->Bmask == 0x000000FF;
+    if (w.direct) {
+        if (SDL_MUSTLOCK(w.surface) && SDL_LockSurface(w.surface) != 0) {
+            return w;
+        }
+        w.image = {static_cast<uint32_t*>(w.surface->pixels), w.surface->w, w.surface->h,
+                   w.surface->pitch / 4};
+    } else {
+        const size_t n = static_cast<size_t>(w.surface->w) * static_cast<size_t>(w.surface->h);
+        if (own_.size() != n) {
+            own_.assign(n, platform::ARGB_BLACK);
+        }
+        w.image = {own_.data(), w.surface->w, w.surface->h, w.surface->w};
     }
-    if (texture_ != nullptr) {
-        SDL_DestroyTexture(texture_);
-    }
-    // Nearest sampling, for the whole-number scale of a full screen.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    // The converted pixels are 0xAARRGGBB words with AA = 0xFF; on a window of 0x00RRGGBB
-    // words (the usual X11 visual) the same words in the window's own format make the
-    // software renderer's copy a plain one instead of a conversion per pixel.
-    const uint32_t format = SDL_GetWindowPixelFormat(window_) == SDL_PIXELFORMAT_RGB888
-                                ? SDL_PIXELFORMAT_RGB888
-                                : SDL_PIXELFORMAT_ARGB8888;
-    texture_ = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, w, h);
-    texture_w_ = texture_ != nullptr ? w : 0;
-    texture_h_ = texture_ != nullptr ? h : 0;
-    return texture_ != nullptr;
+    w.ok = true;
+    return w;
 }
 
-void SdlPlatform::show_frame() {
-    // In a window the picture covers the whole output; only a full screen has black around.
-    if (full_) {
-        SDL_RenderClear(renderer_);
+void SdlPlatform::show_image(const WindowImage& w) {
+    if (w.direct) {
+        if (SDL_MUSTLOCK(w.surface)) {
+            SDL_UnlockSurface(w.surface);
+        }
+    } else {
+        SDL_ConvertPixels(w.image.width, w.image.height, SDL_PIXELFORMAT_ARGB8888, w.image.pixels,
+                          w.image.pitch * 4, w.surface->format->format, w.surface->pixels,
+                          w.surface->pitch);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    if (text_shown_) {
-        const SDL_Rect src = {0, 0, text_w_, text_h_};
-        const SDL_Rect dst = {text_x_, text_y_, text_w_, text_h_};
-        SDL_RenderCopy(renderer_, text_texture_, &src, &dst);
+    SDL_UpdateWindowSurface(window_);
+}
+
+void SdlPlatform::fill_image(const platform::ArgbImage& image, uint32_t argb) {
+    for (int32_t y = 0; y < image.height; ++y) {
+        uint32_t* row = image.pixels + static_cast<intptr_t>(y) * image.pitch;
+        std::fill(row, row + image.width, argb);
     }
-    SDL_RenderPresent(renderer_);
+}
+
+// In a window the picture keeps its own place; a full screen shows the row's screen scaled
+// by the largest whole factor that fits, centred on black.
+SdlPlatform::Screen SdlPlatform::screen_in(const platform::ArgbImage& image) const {
+    if (!full_ || logical_w_ <= 0 || logical_h_ <= 0) {
+        return {0, 0, 1};
+    }
+    const int32_t k = std::max(1, std::min(image.width / logical_w_, image.height / logical_h_));
+    return {(image.width - k * logical_w_) / 2, (image.height - k * logical_h_) / 2, k};
 }
 
 void SdlPlatform::present(const platform::Picture& picture) {
 #ifdef HG_MEASURE_TICKS
     const sdl_measure::PresentTimer timer;
 #endif
-    const int32_t w = full_ ? logical_w_ : client_w_;
-    const int32_t h = full_ ? logical_h_ : client_h_;
-    if (!ensure_texture(w, h)) {
+    const WindowImage w = begin_image();
+    if (!w.ok) {
         return;
     }
     platform::update_lut(&lut_, picture.palette);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) {
-        return;
-    }
-    platform::convert_picture(picture, lut_.argb,
-                              {static_cast<uint32_t*>(pixels), w, h, pitch / 4});
-    SDL_UnlockTexture(texture_);
-    text_shown_ = false;  // the new picture covers the text
-    show_frame();
+    const Screen screen = screen_in(w.image);
+    const platform::Placement own = platform::placement_of(picture);
+    platform::convert_picture(
+        picture, lut_.argb, w.image,
+        {screen.x + screen.k * own.x, screen.y + screen.k * own.y, screen.k * own.k});
+    show_image(w);
 #ifdef HG_MEASURE_TICKS
     sdl_measure::log_present();
 #endif
 }
 
+// The text goes over the picture on the window, in white on black; the next presentation
+// covers it again.
 void SdlPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
-    const int32_t w = platform::text_width(utf8, platform::TEXT_SCALE);
-    const int32_t h = platform::text_height(platform::TEXT_SCALE);
-    if (texture_ == nullptr || w == 0) {
+    if (platform::text_width(utf8, platform::TEXT_SCALE) == 0) {
         return;
     }
-    if (text_texture_ == nullptr || text_cap_w_ < w || text_cap_h_ < h) {
-        if (text_texture_ != nullptr) {
-            SDL_DestroyTexture(text_texture_);
-        }
-        text_cap_w_ = std::max(w, text_cap_w_);
-        text_cap_h_ = std::max(h, text_cap_h_);
-        text_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STATIC, text_cap_w_, text_cap_h_);
-        if (text_texture_ == nullptr) {
-            text_cap_w_ = text_cap_h_ = 0;
-            return;
-        }
+    const WindowImage w = begin_image();
+    if (!w.ok) {
+        return;
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-    platform::draw_text_argb({pixels.data(), w, h, w}, 0, 0, utf8, platform::TEXT_SCALE,
-                             platform::ARGB_WHITE, platform::ARGB_BLACK);
-    const SDL_Rect area = {0, 0, w, h};
-    SDL_UpdateTexture(text_texture_, &area, pixels.data(), w * 4);
-    text_w_ = w;
-    text_h_ = h;
-    text_x_ = x;
-    text_y_ = y;
-    text_shown_ = true;
-    show_frame();
+    const Screen screen = screen_in(w.image);
+    platform::draw_text_argb(w.image, screen.x + screen.k * x, screen.y + screen.k * y, utf8,
+                             screen.k * platform::TEXT_SCALE, platform::ARGB_WHITE,
+                             platform::ARGB_BLACK);
+    show_image(w);
 }
 
 void SdlPlatform::show_cursor(bool shown) {
@@ -353,9 +339,6 @@ bool SdlPlatform::enter_fullscreen(int32_t w, int32_t h, int32_t /*bpp*/, int32_
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         return false;
     }
-    // The row's screen, scaled by the largest whole factor that fits, centred on black.
-    SDL_RenderSetLogicalSize(renderer_, w, h);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     full_ = true;
     logical_w_ = w;
     logical_h_ = h;
@@ -366,8 +349,6 @@ void SdlPlatform::leave_fullscreen() {
     if (window_ == nullptr) {
         return;
     }
-    SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);
-    SDL_RenderSetLogicalSize(renderer_, 0, 0);
     SDL_SetWindowFullscreen(window_, 0);
     full_ = false;
 }

@@ -1,5 +1,5 @@
-// The SDL2 backend: one window drawn through a streaming ARGB texture, the tick from an
-// absolute-deadline loop, key states kept as events are taken, SDL message boxes, the
+// The SDL2 backend: one window whose surface each picture is converted into, the tick from
+// an absolute-deadline loop, key states kept as events are taken, SDL message boxes, the
 // about box as a second window, and the wave output on an SDL audio device.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/picture.h"
 #include "platform/platform.h"
@@ -56,23 +57,28 @@ class SdlPlatform final : public platform::Platform {
   private:
     bool translate(const SDL_Event& e, platform::Message* m);
     bool take_close_request();
-    bool ensure_texture(int32_t w, int32_t h);
-    void show_frame();
+    // The window's pixels while one picture or text line is drawn into them.
+    struct WindowImage {
+        SDL_Surface* surface = nullptr;
+        platform::ArgbImage image = {};
+        bool direct = false;  // image is the surface's own pixels
+        bool ok = false;
+    };
+    // Where the row's screen lies in the window's pixels, and its whole-number scale.
+    struct Screen {
+        int32_t x, y, k;
+    };
+    WindowImage begin_image();
+    void show_image(const WindowImage& w);
+    static void fill_image(const platform::ArgbImage& image, uint32_t argb);
+    Screen screen_in(const platform::ArgbImage& image) const;
     void clear_keys();
     void focus_round_trip();
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;  // the client area, or the logical screen
-    int32_t texture_w_ = 0, texture_h_ = 0;
-    SDL_Texture* text_texture_ = nullptr;  // the text line, black-backed
-    int32_t text_w_ = 0, text_h_ = 0;      // its size in use
-    int32_t text_cap_w_ = 0, text_cap_h_ = 0;
-    int32_t text_x_ = 0, text_y_ = 0;
-    bool text_shown_ = false;
-    int32_t client_w_ = 0, client_h_ = 0;
+    std::vector<uint32_t> own_;  // the window's pixels when its surface has another format
     bool full_ = false;
-    int32_t logical_w_ = 0, logical_h_ = 0;
+    int32_t logical_w_ = 0, logical_h_ = 0;  // the row's screen on a full screen
     platform::PaletteLut lut_ = {};
 
     bool timer_on_ = false;
