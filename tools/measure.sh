@@ -1,8 +1,8 @@
 #!/bin/sh
 # Measures the real program in a race at full speed: hoxen-glimp-measure (configure with
-# -DHG_MEASURE_TICKS=ON) in a virtual X display with the software renderer, sound on through
-# SDL's disk driver, driven by xdotool (S, then Space held), once in display row 0 and once
-# in row 1. For each run it reports
+# -DHG_MEASURE_TICKS=ON) in a virtual X display (SDL's software renderer for the about box),
+# sound on through SDL's disk driver, driven by xdotool (S, then Space held), once in display
+# row 0 and once in row 1. For each run it reports
 #   cpu      the share of one core the game used while racing (utime + stime / wall time)
 #   rss      peak resident memory (VmHWM) at the end of the run
 #   startup  from starting the program to its first presented frame
