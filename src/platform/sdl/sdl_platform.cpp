@@ -176,13 +176,13 @@ bool SdlPlatform::create_window(const char* caption, int32_t client_w, int32_t c
         std::fprintf(stderr, "hoxen-glimp: SDL window: %s\n", SDL_GetError());
         return false;
     }
-    WindowImage black = begin_image();
-    if (!black.ok) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
         std::fprintf(stderr, "hoxen-glimp: SDL window surface: %s\n", SDL_GetError());
         return false;
     }
-    fill_image(black.image, platform::ARGB_BLACK);
-    show_image(black);
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
     return true;
 }
 
@@ -256,13 +256,6 @@ void SdlPlatform::show_image(const WindowImage& w) {
                           w.surface->pitch);
     }
     SDL_UpdateWindowSurface(window_);
-}
-
-void SdlPlatform::fill_image(const platform::ArgbImage& image, uint32_t argb) {
-    for (int32_t y = 0; y < image.height; ++y) {
-        uint32_t* row = image.pixels + static_cast<intptr_t>(y) * image.pitch;
-        std::fill(row, row + image.width, argb);
-    }
 }
 
 // In a window the picture keeps its own place; a full screen shows the row's screen scaled

@@ -70,7 +70,6 @@ class SdlPlatform final : public platform::Platform {
     };
     WindowImage begin_image();
     void show_image(const WindowImage& w);
-    static void fill_image(const platform::ArgbImage& image, uint32_t argb);
     Screen screen_in(const platform::ArgbImage& image) const;
     void clear_keys();
     void focus_round_trip();
