@@ -233,10 +233,20 @@ void draw_line(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
     }
 }
 
-template <bool Keyed>
+// Every pixel a line writes lies in the box of its start and end points.
+bool line_meets(const KeptWindow& w, int32_t x, int32_t y, int32_t ex, int32_t ey) {
+    const int32_t xe = x + ex;
+    const int32_t ye = y + ey;
+    return std::min(x, xe) < w.x1 && std::max(x, xe) >= w.x0 && std::min(y, ye) < w.y1 &&
+           std::max(y, ye) >= w.y0;
+}
+
+// Windowed, a line that lies wholly outside the kept window is not drawn.
+template <bool Keyed, bool Windowed>
 void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
                int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
-               int32_t psy2, int32_t swide, int32_t shight, uint8_t key, int32_t s_cols) {
+               int32_t psy2, int32_t swide, int32_t shight, uint8_t key, int32_t s_cols,
+               const KeptWindow& kept) {
     const int32_t dmx = pmx2 - pmx1;
     const int32_t dmy = pmy2 - pmy1;
     const int32_t dsx = psx2 - psx1;
@@ -253,13 +263,20 @@ void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwid
     // The span from the current m point to the current s point.
     int32_t ex = psx1 - pmx1;
     int32_t ey = psy1 - pmy1;
+    // The current m point, in pixels and as an address.
+    int32_t x = pmx1;
+    int32_t y = pmy1;
     uint8_t* p = mdo;
     const uint8_t* s = mso;
     for (uint32_t i = 0; i < n; ++i) {
-        draw_line<Keyed>(p, s, make_line(ex, ey, d_bwide, swide, s_cols, 16), key);
+        if (!Windowed || line_meets(kept, x, y, ex, ey)) {
+            draw_line<Keyed>(p, s, make_line(ex, ey, d_bwide, swide, s_cols, 16), key);
+        }
         const int32_t ux = step(&mx);
+        x += ux;
         p += ux;
         const int32_t uy = step(&my);
+        y += uy;
         p += static_cast<intptr_t>(uy) * d_bwide;
         ex += step(&sx) - ux;
         ey += step(&sy) - uy;
@@ -272,15 +289,15 @@ void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwid
 void QTMAPH(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
             int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
             int32_t psy2, int32_t swide, int32_t shight, int32_t s_cols) {
-    quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
-                     swide, shight, 0, s_cols);
+    quad_fill<false, false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
+                            psy2, swide, shight, 0, s_cols, {});
 }
 
 void QTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
            int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
            int32_t psy2, int32_t swide, int32_t shight, uint32_t key, int32_t s_cols) {
-    quad_fill<true>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
-                    swide, shight, static_cast<uint8_t>(key), s_cols);
+    quad_fill<true, false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
+                           psy2, swide, shight, static_cast<uint8_t>(key), s_cols, {});
 }
 
 void PTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t ox,
@@ -371,30 +388,48 @@ bool quad_inside(const WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, i
            source_inside(spwg, sx, sy, swide, shight);
 }
 
-}  // namespace
-
-int Q_TexMap(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
-             int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
+// Index 0 is the key of the keyed fill.
+template <bool Keyed, bool Windowed>
+int fill_quad(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
+              int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
+              int swide, int shight) {
     if (quad_inside(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy, swide,
                     shight)) {
         const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
         const PixelAddress mso = pixel_address(spwg, sx, sy);
-        QTMAP(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-              psy2, swide, shight, 0, spwg->InfoHeader.biWidth - sx);
+        quad_fill<Keyed, Windowed>(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2,
+                                   psx1, psy1, psx2, psy2, swide, shight, 0,
+                                   spwg->InfoHeader.biWidth - sx, kept);
     }
     return 0;
 }
 
+}  // namespace
+
+int Q_TexMap(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
+             int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
+    return fill_quad<true, false>(dpwg, {}, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
+                                  sx, sy, swide, shight);
+}
+
 int Q_TexMap_h(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
                int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
-    if (quad_inside(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy, swide,
-                    shight)) {
-        const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
-        const PixelAddress mso = pixel_address(spwg, sx, sy);
-        QTMAPH(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-               psy2, swide, shight, spwg->InfoHeader.biWidth - sx);
-    }
-    return 0;
+    return fill_quad<false, false>(dpwg, {}, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
+                                   sx, sy, swide, shight);
+}
+
+int Q_TexMap_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
+                  int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
+                  int swide, int shight) {
+    return fill_quad<true, true>(dpwg, kept, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
+                                 sx, sy, swide, shight);
+}
+
+int Q_TexMap_h_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
+                    int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
+                    int swide, int shight) {
+    return fill_quad<false, true>(dpwg, kept, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
+                                  sx, sy, swide, shight);
 }
 
 int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,

@@ -18,6 +18,20 @@ int Q_TexMap(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, i
 // Opaque.
 int Q_TexMap_h(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
                int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight);
+// The part of the destination a caller keeps: columns x0 to x1 - 1, rows y0 to y1 - 1.
+struct KeptWindow {
+    int32_t x0, y0, x1, y1;
+};
+
+// As Q_TexMap and Q_TexMap_h, for a caller that keeps only a window of the destination:
+// a line of the sweep that lies wholly outside it is not drawn. Inside the window the
+// pixels come out exactly as from the plain fill; outside it they are left undefined.
+int Q_TexMap_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
+                  int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
+                  int swide, int shight);
+int Q_TexMap_h_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
+                    int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
+                    int swide, int shight);
 // Parallelogram with corner o, row end mv and row-advance end sv; colour-keyed.
 int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
              const WGBITMAP* spwg, int sx, int sy, int swide, int shight);

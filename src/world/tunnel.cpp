@@ -4,12 +4,16 @@
 
 namespace {
 
-using QuadFill = int (*)(WGBITMAP*, int, int, int, int, int, int, int, int, const WGBITMAP*, int,
-                         int, int, int);
+using QuadFill = int (*)(WGBITMAP*, const KeptWindow&, int, int, int, int, int, int, int, int,
+                         const WGBITMAP*, int, int, int, int);
 
 // Screen-centred drawing: the centre of the visible window in the work bitmap.
 constexpr int CENTRE_X = 260;
 constexpr int CENTRE_Y = 220;
+
+// Only the 320 x 240 view of the work bitmap is ever shown: the fills may leave the guard
+// band around it unwritten.
+constexpr KeptWindow VIEW = {CENTRE_X - 160, CENTRE_Y - 120, CENTRE_X + 160, CENTRE_Y + 120};
 
 // G p, the products and sums of mul_g in their order, here where the compiler can keep
 // them in registers.
@@ -79,9 +83,9 @@ int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE
     // crosses the window.
     for (const P2D& c : q) {
         if (in_visible_window(c)) {
-            Fill(wgp, q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X, q[1].y + CENTRE_Y,
-                 q[2].x + CENTRE_X, q[2].y + CENTRE_Y, q[3].x + CENTRE_X, q[3].y + CENTRE_Y, pbmp,
-                 px, py, wide, hight);
+            Fill(wgp, VIEW, q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X,
+                 q[1].y + CENTRE_Y, q[2].x + CENTRE_X, q[2].y + CENTRE_Y, q[3].x + CENTRE_X,
+                 q[3].y + CENTRE_Y, pbmp, px, py, wide, hight);
             break;
         }
     }
@@ -125,10 +129,10 @@ void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp) 
 
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face<Q_TexMap>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face<Q_TexMap_kept>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
 }
 
 int16_t print_face_h(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                      const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face<Q_TexMap_h>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face<Q_TexMap_h_kept>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
 }

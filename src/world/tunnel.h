@@ -9,6 +9,8 @@
 
 constexpr double TUNNEL_SCREEN_DISTANCE = 150.0;
 
+// Only the 320 x 240 view at (100, 100) of the 520 x 440 work bitmap is drawn exactly;
+// what the fills leave in the guard band around it is undefined.
 void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp);
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight);

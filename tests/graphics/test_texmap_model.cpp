@@ -257,6 +257,49 @@ TEST(TexMapModel, ParallelogramsMatchThePlainModel) {
     }
 }
 
+// A caller that keeps only a window of the destination: inside it the windowed fill must
+// match the plain one pixel for pixel. The windows cut through the figures at every side,
+// and some are empty.
+TEST(TexMapModel, WindowedQuadrilateralsMatchThePlainFillInsideTheWindow) {
+    RandomFigure r;
+    for (int i = 0; i < 3000; ++i) {
+        const int spread = i % 3 == 0 ? 150 : 30;
+        const int m1x = r.coord(DEST_WIDE), m1y = r.coord(DEST_HIGHT);
+        const int m2x = r.near(m1x, spread, DEST_WIDE), m2y = r.near(m1y, spread, DEST_HIGHT);
+        const int s1x = r.near(m1x, spread, DEST_WIDE), s1y = r.near(m1y, spread, DEST_HIGHT);
+        const int s2x = r.near(s1x, spread, DEST_WIDE), s2y = r.near(s1y, spread, DEST_HIGHT);
+        const WGBITMAP src = random_source(r.rng, 61, 37, i % 2 == 0 ? BOTTOM_UP : TOP_DOWN);
+        const int sx = r.coord(61);
+        const int swide = r.coord(61 - sx + 1);
+        const int sy = r.coord(37);
+        const int shight = r.coord(37 - sy + 1);
+        const int x0 = r.near(m1x, 20, DEST_WIDE), y0 = r.near(m1y, 20, DEST_HIGHT);
+        const KeptWindow kept = {x0, y0, r.near(x0 + 20, 20, DEST_WIDE + 1),
+                                 r.near(y0 + 20, 20, DEST_HIGHT + 1)};
+        const bool keyed = i % 2 == 1;
+        const int32_t bdir = i % 4 < 2 ? BOTTOM_UP : TOP_DOWN;
+        WGBITMAP plain = make_picture(DEST_WIDE, DEST_HIGHT, bdir, 7);
+        WGBITMAP windowed = make_picture(DEST_WIDE, DEST_HIGHT, bdir, 7);
+        if (keyed) {
+            Q_TexMap(&plain, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
+            Q_TexMap_kept(&windowed, kept, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy,
+                          swide, shight);
+        } else {
+            Q_TexMap_h(&plain, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
+            Q_TexMap_h_kept(&windowed, kept, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy,
+                            swide, shight);
+        }
+        for (int y = kept.y0; y < kept.y1; ++y) {
+            for (int x = kept.x0; x < kept.x1; ++x) {
+                if (at(windowed, x, y) != at(plain, x, y)) {
+                    FAIL() << "figure " << i << ": pixel (" << x << ", " << y << ") is "
+                           << int{at(windowed, x, y)} << ", want " << int{at(plain, x, y)};
+                }
+            }
+        }
+    }
+}
+
 // Lines and edges of more than 1024 steps, lines of a few steps over rectangles hundreds of
 // texels wide, and everything between, on a destination wider than any line of the small
 // figures above.
