@@ -382,10 +382,9 @@ bool box_inside(const WGBITMAP* wg, Extent xs, Extent ys) {
            ys.hi < picture_height(wg);
 }
 
-bool quad_inside(const WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1,
-                 int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
-    return box_inside(dpwg, extent(pmx1, pmx2, psx1, psx2), extent(pmy1, pmy2, psy1, psy2)) &&
-           source_inside(spwg, sx, sy, swide, shight);
+// The figure's box lies inside the window: no line needs the window's test.
+bool box_within(const KeptWindow& w, Extent xs, Extent ys) {
+    return xs.lo >= w.x0 && xs.hi < w.x1 && ys.lo >= w.y0 && ys.hi < w.y1;
 }
 
 // Index 0 is the key of the keyed fill.
@@ -393,14 +392,17 @@ template <bool Keyed, bool Windowed>
 int fill_quad(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
               int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
               int swide, int shight) {
-    if (quad_inside(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy, swide,
-                    shight)) {
-        const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
-        const PixelAddress mso = pixel_address(spwg, sx, sy);
-        quad_fill<Keyed, Windowed>(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2,
-                                   psx1, psy1, psx2, psy2, swide, shight, 0,
-                                   spwg->InfoHeader.biWidth - sx, kept);
+    const Extent xs = extent(pmx1, pmx2, psx1, psx2);
+    const Extent ys = extent(pmy1, pmy2, psy1, psy2);
+    if (!box_inside(dpwg, xs, ys) || !source_inside(spwg, sx, sy, swide, shight)) {
+        return 0;
     }
+    const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
+    const PixelAddress mso = pixel_address(spwg, sx, sy);
+    const auto fill =
+        Windowed && !box_within(kept, xs, ys) ? quad_fill<Keyed, true> : quad_fill<Keyed, false>;
+    fill(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
+         swide, shight, 0, spwg->InfoHeader.biWidth - sx, kept);
     return 0;
 }
 
