@@ -152,7 +152,8 @@ inline void put(uint8_t* p, uint8_t v, uint8_t key) {
 // Each diagonal step writes two pixels with the same texel: one row on, then one sideways.
 // The loops work on local copies of the line: the byte stores could alias its fields.
 template <bool Keyed>
-void draw_diagonal(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
+[[gnu::always_inline]] inline void draw_diagonal(uint8_t* p, const uint8_t* s, const Line& l,
+                                                 uint8_t key) {
     const intptr_t row = l.major;
     const intptr_t side = l.minor;
     const uintptr_t q = l.q;
@@ -181,7 +182,8 @@ void draw_diagonal(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
 // fraction does not carry, the pointer has not moved and the write puts the previous texel
 // once more on the pixel that already holds it (or, keyed, again skips it).
 template <bool Keyed>
-void draw_straight(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
+[[gnu::always_inline]] inline void draw_straight(uint8_t* p, const uint8_t* s, const Line& l,
+                                                 uint8_t key) {
     const intptr_t major = l.major;
     const intptr_t minor = l.minor;
     const uint32_t g = l.g;
@@ -221,8 +223,11 @@ void draw_straight(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
     put<Keyed>(p + major, s[l.last], key);
 }
 
+// The line drawers are forced inline into the sweep: a frame draws thousands of short lines,
+// and a call for each one costs more than the extra code.
 template <bool Keyed>
-void draw_line(uint8_t* p, const uint8_t* s, const Line& l, uint8_t key) {
+[[gnu::always_inline]] inline void draw_line(uint8_t* p, const uint8_t* s, const Line& l,
+                                             uint8_t key) {
     if (l.count == 0) {
         return;
     }

@@ -102,9 +102,13 @@ void draw_slot(WGBITMAP* wgp, const RINGWALLWORK* rwp, const GYOURETU* f, const 
     mul_g(&t, f, minus_p3d(&rel, eye));
     for (int j = 0; j < RING_FACES; j += face_step) {
         const FACEBMP& b = chip->fbmp[j];
-        const auto print = b.f_h != 0 ? print_face_h : print_face;
-        print(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py, wide_factor * b.wide,
-              b.hight);
+        if (b.f_h != 0) {
+            print_face_h(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py,
+                         wide_factor * b.wide, b.hight);
+        } else {
+            print_face(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py, wide_factor * b.wide,
+                       b.hight);
+        }
     }
 }
 
