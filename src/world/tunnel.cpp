@@ -1,5 +1,7 @@
 #include "world/tunnel.h"
 
+#include <limits>
+
 #include "graphics/texmap.h"
 
 namespace {
@@ -20,12 +22,6 @@ constexpr KeptWindow VIEW = {CENTRE_X - 160, CENTRE_Y - 120, CENTRE_X + 160, CEN
 inline P3D turn(const GYOURETU& g, const P3D& p) {
     return {g.a * p.x + g.b * p.y + g.c * p.z, g.d * p.x + g.e * p.y + g.f * p.z,
             g.g * p.x + g.h * p.y + g.i * p.z};
-}
-
-// Ring-local point p into view space: G p + T, as mul_g and then plus_p3d.
-inline P3D to_view(const GYOURETU& g, const P3D& t, const P3D& p) {
-    const P3D r = turn(g, p);
-    return {r.x + t.x, r.y + t.y, r.z + t.z};
 }
 
 // The facing test of chek_face: the eye-to-corner vector against the normal.
@@ -52,25 +48,67 @@ bool same_point(const P2D& a, const P2D& b) {
     return a.x == b.x && a.y == b.y;
 }
 
+// Two corners side by side, one in each lane of a vector: the compiler does the arithmetic
+// of both in one instruction where the machine can, and each lane rounds exactly as the
+// same expression on one corner would.
+using Lanes = double __attribute__((vector_size(16)));
+using IntLanes = int32_t __attribute__((vector_size(8)));
+
+struct CornerPair {
+    Lanes x, y, z;
+};
+
+// Two ring-local corners into view space: G p + T, as mul_g and then plus_p3d.
+inline CornerPair to_view(const GYOURETU& g, const P3D& t, const P3D& p, const P3D& q) {
+    const Lanes x = {p.x, q.x};
+    const Lanes y = {p.y, q.y};
+    const Lanes z = {p.z, q.z};
+    return {g.a * x + g.b * y + g.c * z + t.x, g.d * x + g.e * y + g.f * z + t.y,
+            g.g * x + g.h * y + g.i * z + t.z};
+}
+
+P3D corner(const CornerPair& v, int k) {
+    return {v.x[k], v.y[k], v.z[k]};
+}
+
+// toshi on both corners. The conversion of both lanes at once is exact while every value
+// lies inside the 32-bit range and no depth is 0; otherwise each corner goes through toshi.
+inline void project(const CornerPair& v, P2D* a, P2D* b) {
+    constexpr double lo = std::numeric_limits<int32_t>::min();
+    constexpr double hi = std::numeric_limits<int32_t>::max();
+    const Lanes x = TUNNEL_SCREEN_DISTANCE * v.x / v.z + 0.5;
+    const Lanes y = TUNNEL_SCREEN_DISTANCE * v.y / v.z + 0.5;
+    const auto ok = (v.z != 0.0) & (x > lo) & (x < hi) & (y > lo) & (y < hi);
+    if (ok[0] != 0 && ok[1] != 0) {
+        const IntLanes xs = __builtin_convertvector(x, IntLanes);
+        const IntLanes ys = __builtin_convertvector(y, IntLanes);
+        *a = {xs[0], ys[0]};
+        *b = {xs[1], ys[1]};
+        return;
+    }
+    const P3D pa = corner(v, 0);
+    const P3D pb = corner(v, 1);
+    toshi(a, TUNNEL_SCREEN_DISTANCE, &pa);
+    toshi(b, TUNNEL_SCREEN_DISTANCE, &pb);
+}
+
 template <QuadFill Fill>
 int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                   const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    const P3D v1 = to_view(*gp, *pdis, pface->m1);
-    if (!faces_eye(v1, turn(*gp, pface->h))) {
+    const CornerPair m = to_view(*gp, *pdis, pface->m1, pface->m2);
+    if (!faces_eye(corner(m, 0), turn(*gp, pface->h))) {
         return 0;
     }
     // Every corner must lie in front of the eye and project into the guard band. The tests
     // give the same answer in any order: all four corners go to view space and then are
-    // projected together, so that their divisions overlap.
-    const P3D v[4] = {v1, to_view(*gp, *pdis, pface->m2), to_view(*gp, *pdis, pface->s1),
-                      to_view(*gp, *pdis, pface->s2)};
-    if (v[0].z < 0.0 || v[1].z < 0.0 || v[2].z < 0.0 || v[3].z < 0.0) {
+    // projected together, two at a time.
+    const CornerPair s = to_view(*gp, *pdis, pface->s1, pface->s2);
+    if (m.z[0] < 0.0 || m.z[1] < 0.0 || s.z[0] < 0.0 || s.z[1] < 0.0) {
         return 0;  // nothing is clipped: a corner behind the eye drops the quad
     }
     P2D q[4];
-    for (int k = 0; k < 4; ++k) {
-        toshi(&q[k], TUNNEL_SCREEN_DISTANCE, &v[k]);
-    }
+    project(m, &q[0], &q[1]);
+    project(s, &q[2], &q[3]);
     if (!in_guard_band(q[0]) || !in_guard_band(q[1]) || !in_guard_band(q[2]) ||
         !in_guard_band(q[3])) {
         return 0;

@@ -63,6 +63,13 @@ TEST_F(PrintFace, FacingDepthGuardBandAndWindowTests) {
         {"corner at y = 219", {0, 219, 150}, far_m2, away, 1, false},
         {"corner at y = 220", {0, 220, 150}, far_m2, away, 0, false},
         {"a corner behind the eye", {-161, 0, 150}, {-200, 60, -1}, away, 0, false},
+        {"a corner at depth 0 projects to the centre", {-161, 0, 150}, {-300, 0, 0}, away, 1, true},
+        {"a corner beyond the 32-bit range is held at its edge",
+         {-161, 0, 150},
+         {4294967196.0, 0, 150},
+         away,
+         0,
+         false},
         {"normal toward the eye", {-161, 0, 150}, far_m2, {0, 0, -1}, 0, false},
         {"normal square to the eye ray", {0, 0, 150}, far_m2, {1, 0, 0}, 0, false},
     };
