@@ -1,6 +1,7 @@
 // Vector and matrix arithmetic in double precision, angles in degrees.
 //
 // Every operation writes into a caller-given destination and returns it, so calls nest.
+// The matrix and vector steps the tunnel takes for every ring each frame are inline.
 // Two values of pi are used and are not interchangeable: 3.141592 in the single-axis
 // rotations and round_p, 3.141592654 in set_roll_g. A degree angle becomes radians as
 // (1/180) x angle x pi, formed in long double.
@@ -32,13 +33,51 @@ P3D* g_yroll(double t, P3D* p);
 P3D* g_zroll(double t, P3D* p);
 P3D* g_offset(double x, double y, double z, P3D* p);
 GYOURETU* set_roll_g(GYOURETU* gp, const P3D* rp);
-P3D* mul_g(P3D* r, const GYOURETU* gp, const P3D* p);
-GYOURETU* copy_g(GYOURETU* d, const GYOURETU* s);
-GYOURETU* mtrix_g(GYOURETU* r, const GYOURETU* d, const GYOURETU* s);
 
-P3D* plus_p3d(P3D* d, const P3D* s);
-P3D* minus_p3d(P3D* d, const P3D* s);
-P3D* copy_p3d(P3D* d, const P3D* s);
+inline P3D* mul_g(P3D* r, const GYOURETU* gp, const P3D* p) {
+    r->x = gp->a * p->x + gp->b * p->y + gp->c * p->z;
+    r->y = gp->d * p->x + gp->e * p->y + gp->f * p->z;
+    r->z = gp->g * p->x + gp->h * p->y + gp->i * p->z;
+    return r;
+}
+
+inline GYOURETU* copy_g(GYOURETU* d, const GYOURETU* s) {
+    *d = *s;
+    return d;
+}
+
+inline GYOURETU* mtrix_g(GYOURETU* r, const GYOURETU* d, const GYOURETU* s) {
+    r->a = d->a * s->a + d->b * s->d + d->c * s->g;
+    r->b = d->a * s->b + d->b * s->e + d->c * s->h;
+    r->c = d->a * s->c + d->b * s->f + d->c * s->i;
+    r->d = d->d * s->a + d->e * s->d + d->f * s->g;
+    r->e = d->d * s->b + d->e * s->e + d->f * s->h;
+    r->f = d->d * s->c + d->e * s->f + d->f * s->i;
+    r->g = d->g * s->a + d->h * s->d + d->i * s->g;
+    r->h = d->g * s->b + d->h * s->e + d->i * s->h;
+    r->i = d->g * s->c + d->h * s->f + d->i * s->i;
+    return r;
+}
+
+inline P3D* plus_p3d(P3D* d, const P3D* s) {
+    d->x += s->x;
+    d->y += s->y;
+    d->z += s->z;
+    return d;
+}
+
+inline P3D* minus_p3d(P3D* d, const P3D* s) {
+    d->x -= s->x;
+    d->y -= s->y;
+    d->z -= s->z;
+    return d;
+}
+
+inline P3D* copy_p3d(P3D* d, const P3D* s) {
+    *d = *s;
+    return d;
+}
+
 P3D* mul_p3d(P3D* d, double p);
 P3D* div_p3d(P3D* d, double p);
 P3D* set_p3d(P3D* d, double x, double y, double z);
