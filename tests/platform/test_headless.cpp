@@ -43,7 +43,9 @@ std::string run_log(HeadlessPlatform& plat, const std::vector<uint8_t>& watched)
         const Message m = plat.get_message();
         if (plat.tick() != tick) {
             tick = plat.tick();
-            log += "t" + std::to_string(tick) + " ";
+            log += 't';
+            log += std::to_string(tick);
+            log += ' ';
         }
         switch (m.msg) {
             case Msg::KeyDown:
@@ -56,7 +58,10 @@ std::string run_log(HeadlessPlatform& plat, const std::vector<uint8_t>& watched)
                 std::string held;
                 for (const uint8_t k : watched) {
                     if (plat.key_held(k)) {
-                        held += (held.empty() ? "" : " ") + key_name(k);
+                        if (!held.empty()) {
+                            held += ' ';
+                        }
+                        held += key_name(k);
                     }
                 }
                 log += "timer[" + held + "] ";
