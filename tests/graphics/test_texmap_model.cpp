@@ -199,28 +199,53 @@ struct RandomFigure {
     }
 };
 
+// Figure i: corners within spread of one another anywhere in the destination, over a
+// rectangle of a 61 x 37 source that reaches its right edge in every fourth figure.
+struct RandomQuad {
+    int m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y;
+    WGBITMAP src;
+    int sx, sy, swide, shight;
+};
+
+RandomQuad random_quad(RandomFigure& r, int i, int spread) {
+    RandomQuad q{};
+    q.m1x = r.coord(DEST_WIDE);
+    q.m1y = r.coord(DEST_HIGHT);
+    q.m2x = r.near(q.m1x, spread, DEST_WIDE);
+    q.m2y = r.near(q.m1y, spread, DEST_HIGHT);
+    q.s1x = r.near(q.m1x, spread, DEST_WIDE);
+    q.s1y = r.near(q.m1y, spread, DEST_HIGHT);
+    q.s2x = r.near(q.s1x, spread, DEST_WIDE);
+    q.s2y = r.near(q.s1y, spread, DEST_HIGHT);
+    q.src = random_source(r.rng, 61, 37, i % 2 == 0 ? BOTTOM_UP : TOP_DOWN);
+    q.sx = r.coord(61);
+    q.swide = i % 4 == 0 ? 61 - q.sx : r.coord(61 - q.sx + 1);
+    q.sy = r.coord(37);
+    q.shight = r.coord(37 - q.sy + 1);
+    return q;
+}
+
+// Through the plain fills, or through the windowed ones when a window is given.
+void fill(WGBITMAP* d, const RandomQuad& q, bool keyed, const KeptWindow* kept = nullptr) {
+    if (kept == nullptr) {
+        (keyed ? Q_TexMap : Q_TexMap_h)(d, q.m1x, q.m1y, q.m2x, q.m2y, q.s1x, q.s1y, q.s2x, q.s2y,
+                                        &q.src, q.sx, q.sy, q.swide, q.shight);
+    } else {
+        (keyed ? Q_TexMap_kept : Q_TexMap_h_kept)(d, *kept, q.m1x, q.m1y, q.m2x, q.m2y, q.s1x,
+                                                  q.s1y, q.s2x, q.s2y, &q.src, q.sx, q.sy, q.swide,
+                                                  q.shight);
+    }
+}
+
 TEST(TexMapModel, QuadrilateralsMatchThePlainModel) {
     RandomFigure r;
     for (int i = 0; i < 3000; ++i) {
-        const int spread = i % 3 == 0 ? 150 : 12;
-        const int m1x = r.coord(DEST_WIDE), m1y = r.coord(DEST_HIGHT);
-        const int m2x = r.near(m1x, spread, DEST_WIDE), m2y = r.near(m1y, spread, DEST_HIGHT);
-        const int s1x = r.near(m1x, spread, DEST_WIDE), s1y = r.near(m1y, spread, DEST_HIGHT);
-        const int s2x = r.near(s1x, spread, DEST_WIDE), s2y = r.near(s1y, spread, DEST_HIGHT);
-        const WGBITMAP src = random_source(r.rng, 61, 37, i % 2 == 0 ? BOTTOM_UP : TOP_DOWN);
-        const int sx = r.coord(61);
-        const int swide = i % 4 == 0 ? 61 - sx : r.coord(61 - sx + 1);
-        const int sy = r.coord(37);
-        const int shight = r.coord(37 - sy + 1);
+        const RandomQuad q = random_quad(r, i, i % 3 == 0 ? 150 : 12);
         const bool keyed = i % 2 == 1;
         WGBITMAP d = make_picture(DEST_WIDE, DEST_HIGHT, i % 4 < 2 ? BOTTOM_UP : TOP_DOWN, 7);
-        if (keyed) {
-            Q_TexMap(&d, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
-        } else {
-            Q_TexMap_h(&d, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
-        }
-        Model m{.src = &src, .sx = sx, .swide = swide, .keyed = keyed};
-        m.quad(m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, sy, shight);
+        fill(&d, q, keyed);
+        Model m{.src = &q.src, .sx = q.sx, .swide = q.swide, .keyed = keyed};
+        m.quad(q.m1x, q.m1y, q.m2x, q.m2y, q.s1x, q.s1y, q.s2x, q.s2y, q.sy, q.shight);
         expect_same(d, m, "figure " + std::to_string(i));
         if (HasFatalFailure()) {
             return;
@@ -263,32 +288,16 @@ TEST(TexMapModel, ParallelogramsMatchThePlainModel) {
 TEST(TexMapModel, WindowedQuadrilateralsMatchThePlainFillInsideTheWindow) {
     RandomFigure r;
     for (int i = 0; i < 3000; ++i) {
-        const int spread = i % 3 == 0 ? 150 : 30;
-        const int m1x = r.coord(DEST_WIDE), m1y = r.coord(DEST_HIGHT);
-        const int m2x = r.near(m1x, spread, DEST_WIDE), m2y = r.near(m1y, spread, DEST_HIGHT);
-        const int s1x = r.near(m1x, spread, DEST_WIDE), s1y = r.near(m1y, spread, DEST_HIGHT);
-        const int s2x = r.near(s1x, spread, DEST_WIDE), s2y = r.near(s1y, spread, DEST_HIGHT);
-        const WGBITMAP src = random_source(r.rng, 61, 37, i % 2 == 0 ? BOTTOM_UP : TOP_DOWN);
-        const int sx = r.coord(61);
-        const int swide = r.coord(61 - sx + 1);
-        const int sy = r.coord(37);
-        const int shight = r.coord(37 - sy + 1);
-        const int x0 = r.near(m1x, 20, DEST_WIDE), y0 = r.near(m1y, 20, DEST_HIGHT);
+        const RandomQuad q = random_quad(r, i, i % 3 == 0 ? 150 : 30);
+        const int x0 = r.near(q.m1x, 20, DEST_WIDE), y0 = r.near(q.m1y, 20, DEST_HIGHT);
         const KeptWindow kept = {x0, y0, r.near(x0 + 20, 20, DEST_WIDE + 1),
                                  r.near(y0 + 20, 20, DEST_HIGHT + 1)};
         const bool keyed = i % 2 == 1;
         const int32_t bdir = i % 4 < 2 ? BOTTOM_UP : TOP_DOWN;
         WGBITMAP plain = make_picture(DEST_WIDE, DEST_HIGHT, bdir, 7);
         WGBITMAP windowed = make_picture(DEST_WIDE, DEST_HIGHT, bdir, 7);
-        if (keyed) {
-            Q_TexMap(&plain, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
-            Q_TexMap_kept(&windowed, kept, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy,
-                          swide, shight);
-        } else {
-            Q_TexMap_h(&plain, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy, swide, shight);
-            Q_TexMap_h_kept(&windowed, kept, m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y, &src, sx, sy,
-                            swide, shight);
-        }
+        fill(&plain, q, keyed);
+        fill(&windowed, q, keyed, &kept);
         for (int y = kept.y0; y < kept.y1; ++y) {
             for (int x = kept.x0; x < kept.x1; ++x) {
                 if (at(windowed, x, y) != at(plain, x, y)) {
