@@ -392,51 +392,66 @@ bool box_within(const KeptWindow& w, Extent xs, Extent ys) {
     return xs.lo >= w.x0 && xs.hi < w.x1 && ys.lo >= w.y0 && ys.hi < w.y1;
 }
 
-// Index 0 is the key of the keyed fill.
-template <bool Keyed, bool Windowed>
-int fill_quad(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
-              int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
-              int swide, int shight) {
+// Without a window, through the raw fills; with one, through the windowed sweep unless the
+// figure lies inside it. Index 0 is the key of the keyed fill.
+template <bool Keyed>
+void fill_quad(WGBITMAP* dpwg, const KeptWindow* kept, int pmx1, int pmy1, int pmx2, int pmy2,
+               int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
+               int swide, int shight) {
     const Extent xs = extent(pmx1, pmx2, psx1, psx2);
     const Extent ys = extent(pmy1, pmy2, psy1, psy2);
     if (!box_inside(dpwg, xs, ys) || !source_inside(spwg, sx, sy, swide, shight)) {
-        return 0;
+        return;
     }
     const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
     const PixelAddress mso = pixel_address(spwg, sx, sy);
-    const auto fill =
-        Windowed && !box_within(kept, xs, ys) ? quad_fill<Keyed, true> : quad_fill<Keyed, false>;
-    fill(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
-         swide, shight, 0, spwg->InfoHeader.biWidth - sx, kept);
-    return 0;
+    const int32_t s_cols = spwg->InfoHeader.biWidth - sx;
+    if (kept == nullptr) {
+        if (Keyed) {
+            QTMAP(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
+                  psx2, psy2, swide, shight, 0, s_cols);
+        } else {
+            QTMAPH(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
+                   psx2, psy2, swide, shight, s_cols);
+        }
+    } else {
+        const auto fill =
+            box_within(*kept, xs, ys) ? quad_fill<Keyed, false> : quad_fill<Keyed, true>;
+        fill(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
+             psy2, swide, shight, 0, s_cols, *kept);
+    }
 }
 
 }  // namespace
 
 int Q_TexMap(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
              int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
-    return fill_quad<true, false>(dpwg, {}, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
-                                  sx, sy, swide, shight);
+    fill_quad<true>(dpwg, nullptr, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                    swide, shight);
+    return 0;
 }
 
 int Q_TexMap_h(WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1, int psx2,
                int psy2, const WGBITMAP* spwg, int sx, int sy, int swide, int shight) {
-    return fill_quad<false, false>(dpwg, {}, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
-                                   sx, sy, swide, shight);
+    fill_quad<false>(dpwg, nullptr, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                     swide, shight);
+    return 0;
 }
 
 int Q_TexMap_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
                   int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
                   int swide, int shight) {
-    return fill_quad<true, true>(dpwg, kept, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
-                                 sx, sy, swide, shight);
+    fill_quad<true>(dpwg, &kept, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                    swide, shight);
+    return 0;
 }
 
 int Q_TexMap_h_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
                     int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
                     int swide, int shight) {
-    return fill_quad<false, true>(dpwg, kept, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg,
-                                  sx, sy, swide, shight);
+    fill_quad<false>(dpwg, &kept, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                     swide, shight);
+    return 0;
 }
 
 int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
