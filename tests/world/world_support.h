@@ -33,7 +33,6 @@ inline uint8_t pixel(const WGBITMAP* wg, int32_t x, int32_t y) {
     return *pixel_address(wg, x, y).p;
 }
 
-// The work area as the start-up code leaves it: texture table and the five ring shapes.
 // The bounding box and count of the pixels of a 520 x 440 picture that differ from
 // background.
 struct Box {
@@ -56,6 +55,7 @@ inline Box written(const WGBITMAP* wg, uint8_t background) {
     return b;
 }
 
+// The work area as the start-up code leaves it: texture table and the five ring shapes.
 inline std::unique_ptr<RINGWALLWORK> built_ringwall() {
     auto rwp = std::make_unique<RINGWALLWORK>();
     set_v_bmp(rwp.get());
