@@ -8,7 +8,6 @@
 // Reported per frame: the median and 99th percentile (p50_us, p99_us) and frames per
 // second (fps, from the mean). BM_race_tick is the whole tick around the same race: key
 // poll, then twice the sound step, the race frame and the presentation of the picture.
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,12 +19,14 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/headless/headless.h"
+#include "platform/posix/posix_files.h"
 #include "shell/game.h"
 #include "shell/images.h"
 #include "shell/keys.h"
 #include "shell/race_mode.h"
 #include "shell/tick.h"
 #include "sound/output.h"
+#include "sound/setup.h"
 #include "world/course.h"
 #include "world/ringwall.h"
 
@@ -58,6 +59,7 @@ std::vector<uint8_t> steering(const PLAYERWORK& player) {
 // held. The sound bank and music are read from the data directory.
 struct Race {
     Game g;
+    platform::PosixFiles files{{HG_SOURCE_DIR "/data", "", platform::SettingsPlaces::None, ""}};
     platform::HeadlessPlatform plat{pilot_keys()};
 
     Race() {
@@ -73,7 +75,7 @@ struct Race {
         for (int32_t k = 0; k < RING_SHAPES; ++k) {
             set_ringwall(&r.ring, ringwallpara, k);
         }
-        sound_setup(&r.sound, &plat.wave());
+        sound_setup(&r.sound, &plat.wave(), files);
         g.created = true;
         g.mode = MODE_RACE;
         g.s_mode = SMODE_INIT;
@@ -188,11 +190,6 @@ void BM_race_tick(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The sound bank and the music are read from the current directory.
-    if (chdir(HG_SOURCE_DIR "/data") != 0) {
-        std::perror(HG_SOURCE_DIR "/data");
-        return 1;
-    }
     benchmark::Initialize(&argc, argv);
     const Lap l = lap();
     std::printf("a lap: %lld frames, %d of them at the wall\n", static_cast<long long>(l.frames),

@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/picture.h"
+#include "platform/draw/picture.h"
 
 namespace {
 

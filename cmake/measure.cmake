@@ -4,10 +4,11 @@
 option(HG_MEASURE_TICKS "Build hoxen-glimp-measure, the game that logs its ticks" OFF)
 
 if(HG_MEASURE_TICKS AND HG_BUILD_SDL)
+  file(GLOB HG_SDL_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sdl/*.cpp)
   add_library(hg_platform_sdl_measure STATIC ${HG_SDL_SRCS})
-  target_include_directories(hg_platform_sdl_measure PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(hg_platform_sdl_measure PUBLIC hg_core SDL2::SDL2)
+  target_link_libraries(hg_platform_sdl_measure PUBLIC hg_platform hg_platform_draw
+    hg_platform_posix SDL2::SDL2)
   target_compile_definitions(hg_platform_sdl_measure PRIVATE HG_MEASURE_TICKS=1)
-  add_executable(hoxen-glimp-measure ${CMAKE_SOURCE_DIR}/src/platform/sdl/main.cpp)
-  target_link_libraries(hoxen-glimp-measure PRIVATE hg_platform_sdl_measure hg_core)
+  add_executable(hoxen-glimp-measure ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp.cpp)
+  target_link_libraries(hoxen-glimp-measure PRIVATE hg_core hg_platform_sdl_measure)
 endif()

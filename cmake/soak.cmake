@@ -1,7 +1,7 @@
 # The soak tool, and the data files for the whole-game fuzz target.
 file(GLOB HG_SOAK_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/soak/*.cpp)
 add_executable(hg-soak ${HG_SOAK_SRCS})
-target_link_libraries(hg-soak PRIVATE hg_platform_headless hg_core)
+target_link_libraries(hg-soak PRIVATE hg_core hg_platform_headless hg_platform_posix)
 target_compile_definitions(hg-soak PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
 
 # A CI-sized soak: a frame costs about 0.5 ms in an optimised build, 3 to 5 ms in a debug or
@@ -26,7 +26,7 @@ endif()
 # took three quarters of the time of the whole-game and music targets.
 if(HG_FUZZ)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/blit.cpp
-    ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/picture.cpp
+    ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/draw/picture.cpp
     ${CMAKE_SOURCE_DIR}/src/sound/output.cpp
     PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
 endif()

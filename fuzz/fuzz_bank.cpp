@@ -7,16 +7,17 @@
 #include "sound/bank.h"
 #include "sound/music.h"
 #include "sound/output.h"
+#include "sound/setup.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enter_scratch_dir();
     const size_t image = size < SOUND_BANK_BYTES ? size : SOUND_BANK_BYTES;
-    write_file(SOUNDFILE, data, image);
-    write_file(WAVFILE, data + image, size - image);
-    write_file(BGMFILE, nullptr, 0);
+    platform::MemoryFiles files;
+    files.put(SOUNDFILE, bytes_of(data, image));
+    files.put(WAVFILE, bytes_of(data + image, size - image));
+    files.put(BGMFILE, {});
     auto sound = std::make_unique<SOUNDWORK>();
     AlwaysDoneWave wave(true);
-    sound_setup(sound.get(), &wave);
+    sound_setup(sound.get(), &wave, files);
     for (int i = 0; i < SND_KINDS; ++i) {
         const char* name = sound->snd[i].name;
         sound_set(sound.get(), name);

@@ -1,5 +1,5 @@
-// The whole game on the headless backend, driven by a key timeline made of the input, in a
-// scratch run directory holding the real data files. Whatever keys come when, the game
+// The whole game on the headless backend, driven by a key timeline made of the input, with
+// the real data files in memory. Whatever keys come when, the game
 // runs its frames and ends without reading or writing outside a buffer.
 //
 // Input: one byte of platform choices, one of the settings file, then byte pairs: the
@@ -31,17 +31,17 @@ constexpr uint8_t first_keys[4] = {'E', 'M', 'D', vk::F1};
 constexpr uint8_t second_keys[8] = {'S', vk::SPACE, vk::UP, vk::DOWN, 'Q', 'N', 'Y', vk::ESCAPE};
 constexpr uint32_t tick_ms_choice[4] = {24, 10, 50, 100};
 
-void copy_data_files() {
+// The real data files, read once.
+platform::MemoryFiles& data_files() {
+    static platform::MemoryFiles files;
     static bool done = false;
-    if (done) {
-        return;
+    if (!done) {
+        for (const char* f : {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"}) {
+            files.put(f, read_disk_file(std::filesystem::path(HG_DATA_DIR) / f));
+        }
+        done = true;
     }
-    enter_scratch_dir();
-    for (const char* f : {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"}) {
-        std::filesystem::copy_file(std::filesystem::path(HG_DATA_DIR) / f, f,
-                                   std::filesystem::copy_options::overwrite_existing);
-    }
-    done = true;
+    return files;
 }
 
 platform::HeadlessOptions platform_choices(uint8_t b) {
@@ -60,13 +60,13 @@ platform::HeadlessOptions platform_choices(uint8_t b) {
 
 // The settings file of the run: sound on, off or an odd value, a row (6 and 7 lie outside
 // the table) and a best lap, none or odd ones among them.
-void write_settings(uint8_t b) {
+void put_settings(platform::MemoryFiles* files, uint8_t b) {
     constexpr int32_t best_choice[8] = {5940000, 83450, 0, -1, INT32_MIN, INT32_MAX, 5940001, 1};
     const auto f_snd = static_cast<int16_t>((b & 1) | ((b & 0x80) != 0 ? 2 : 0));
     CONFIGWORK c = {f_snd, {0, 0}, (b >> 1) & 7, best_choice[(b >> 4) & 7]};
     uint8_t bytes[CONFIG_BYTES];
     encode_config(&c, bytes);
-    write_file(CONFIGFILE, bytes, sizeof bytes);
+    files->settings = bytes_of(bytes, sizeof bytes);
 }
 
 platform::KeyTimeline key_timeline(const uint8_t* data, size_t size, int64_t* last_tick) {
@@ -98,9 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    copy_data_files();
-    write_settings(data[1]);
+    platform::MemoryFiles& files = data_files();
+    put_settings(&files, data[1]);
     platform::HeadlessOptions o = platform_choices(data[0]);
+    o.files = &files;
     int64_t last_tick = 0;
     o.keys = key_timeline(data + 2, size - 2, &last_tick);
     o.ticks = std::min(last_tick + TAIL_TICKS, MAX_TICKS);

@@ -3,16 +3,17 @@
 #include <cstring>
 #include <memory>
 
+#include "base/le_bytes.h"
 #include "fuzz_support.h"
-#include "le_bytes.h"
 #include "sound/bank.h"
 #include "sound/music.h"
 #include "sound/output.h"
+#include "sound/setup.h"
 
 namespace {
 
 // A small bank whose names are likely words of a music text.
-void write_bank() {
+void put_bank(platform::MemoryFiles* files) {
     static const char* const names[] = {"KICK", "SNARE", "HAT", "BASS", "A", "B"};
     uint8_t record[SOUND_BANK_BYTES] = {};
     const int32_t clip = 600;
@@ -26,24 +27,24 @@ void write_bank() {
         write_le32(e + 12, static_cast<uint32_t>(1 << i));
         std::memcpy(e + 16, names[i], std::strlen(names[i]));
     }
-    write_file(SOUNDFILE, record, sizeof record);
+    files->put(SOUNDFILE, bytes_of(record, sizeof record));
     uint8_t store[600 * 6];
     for (size_t i = 0; i < sizeof store; ++i) {
         store[i] = static_cast<uint8_t>(i * 37);
     }
-    write_file(WAVFILE, store, sizeof store);
+    files->put(WAVFILE, bytes_of(store, sizeof store));
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enter_scratch_dir();
-    static const bool bank_written = (write_bank(), true);
-    (void)bank_written;
-    write_file(BGMFILE, data, size);
+    static platform::MemoryFiles files;
+    static const bool bank_put = (put_bank(&files), true);
+    (void)bank_put;
+    files.put(BGMFILE, bytes_of(data, size));
     auto sound = std::make_unique<SOUNDWORK>();
     AlwaysDoneWave wave(true);
-    sound_setup(sound.get(), &wave);
+    sound_setup(sound.get(), &wave, files);
     for (const char* title : {"OPENING", "PLAY"}) {
         sound->bgm_f = 1;
         sound->onryou = 0;

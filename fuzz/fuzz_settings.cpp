@@ -8,16 +8,16 @@
 #include "shell/game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enter_scratch_dir();
-    write_file(CONFIGFILE, data, size);
+    platform::MemoryFiles files;
+    files.settings = bytes_of(data, size);
     CONFIGWORK c = {};
-    read_config(&c, "");
+    read_config(&c, files);
     if (c.d_mode < 0 || c.d_mode >= DISP_MODES) {
         std::abort();
     }
-    write_config(&c, "");
+    write_config(&c, files);
     CONFIGWORK back = {};
-    read_config(&back, "");
+    read_config(&back, files);
     if (back.f_snd != c.f_snd || back.d_mode != c.d_mode || back.best != c.best ||
         std::memcmp(back.padding, c.padding, sizeof c.padding) != 0) {
         std::abort();

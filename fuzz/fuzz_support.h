@@ -1,37 +1,23 @@
-// Shared by the fuzz targets: a scratch run directory and file writing.
+// Shared by the fuzz targets: data files in memory and a wave device that never waits. No
+// target writes a file or leaves the current directory.
 #pragma once
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <string>
+#include <filesystem>
+#include <fstream>
+#include <vector>
 
+#include "platform/memory_files.h"
 #include "platform/platform.h"
 
-// Makes a private scratch directory the current directory, once per process.
-inline void enter_scratch_dir() {
-    static bool done = false;
-    if (done) {
-        return;
-    }
-    char tmpl[] = "/tmp/hg-fuzz.XXXXXX";
-    if (mkdtemp(tmpl) == nullptr || chdir(tmpl) != 0) {
-        std::abort();
-    }
-    done = true;
+inline std::vector<uint8_t> bytes_of(const uint8_t* data, size_t size) {
+    return size == 0 ? std::vector<uint8_t>() : std::vector<uint8_t>(data, data + size);
 }
 
-inline void write_file(const char* name, const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(name, "wb");
-    if (f == nullptr) {
-        std::abort();
-    }
-    if (size > 0) {
-        std::fwrite(data, 1, size, f);
-    }
-    std::fclose(f);
+// The contents of a file on disk, read once at start-up (the shipped data files).
+inline std::vector<uint8_t> read_disk_file(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
 }
 
 // A wave device that opens and has always finished playing: every frame is an output tick.

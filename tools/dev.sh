@@ -9,7 +9,7 @@ top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(
-    build-essential cmake pkg-config libsdl2-dev
+    build-essential cmake ninja-build pkg-config libsdl2-dev
     googletest libgtest-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
     python3 python3-pil python3-numpy fonts-dejavu-core
@@ -17,19 +17,42 @@ packages=(
     dpkg-dev desktop-file-utils appstream man-db
 )
 
+# A package counts as installed once it is unpacked and configured, even while the triggers
+# of another package it set off are still to run.
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null |
+        grep -Eq '^install ok (installed|triggers-awaited|triggers-pending)$'
+}
+
+# apt-get, waiting while another package manager holds its locks (a desktop's automatic
+# updates, say) instead of failing.
+apt_get() {
+    local sudo=() tries=0 log
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    log=$(mktemp)
+    until DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 "$@" \
+        2>"$log"; do
+        cat "$log" >&2
+        if ! grep -q "Could not get lock\|Unable to lock" "$log" || [ $((tries += 1)) -ge 120 ]; then
+            rm -f "$log"
+            return 1
+        fi
+        echo "The package manager is busy; waiting." >&2
+        sleep 5
+    done
+    cat "$log" >&2
+    rm -f "$log"
+}
+
 install_missing() {
     local missing=()
     for p in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$p")
+        installed "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # The game reads its four data files from the current directory and writes its settings

@@ -1,10 +1,11 @@
 #include "graphics/bitmap.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "base/le_bytes.h"
 #include "graphics/embedded_assets.h"
-#include "le_bytes.h"
 
 namespace {
 
@@ -153,9 +154,14 @@ uint8_t* LoadWinGBitmap(const char* rsname, B_HEADER* bh, WGBITMAP* pwgbtm) {
     const uint8_t* data = nullptr;
     size_t size = 0;
     if (!find_stored_image(rsname, &data, &size)) {
+        std::fprintf(stderr, "image %s: not stored with the program, not loaded\n", rsname);
         return nullptr;
     }
-    return LoadWinGBitmapFromMemory(data, size, bh, pwgbtm);
+    uint8_t* pixels = LoadWinGBitmapFromMemory(data, size, bh, pwgbtm);
+    if (pixels == nullptr) {
+        std::fprintf(stderr, "image %s: not an uncompressed 8-bit bitmap, not loaded\n", rsname);
+    }
+    return pixels;
 }
 
 uint8_t* CreateWinGBitmap(B_HEADER* bh, WGBITMAP* pwgbtm, int32_t wide, int32_t hight) {

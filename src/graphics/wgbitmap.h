@@ -80,3 +80,9 @@ inline PixelAddress pixel_address(const WGBITMAP* wg, int32_t x, int32_t y) {
 inline int32_t picture_height(const WGBITMAP* wg) {
     return wg->InfoHeader.biHeight < 0 ? -wg->InfoHeader.biHeight : wg->InfoHeader.biHeight;
 }
+
+// The picture has pixels and is at least wide x hight: the fills, which clip nothing, may
+// draw into or read from all of that.
+inline bool big_enough(const WGBITMAP* wg, int32_t wide, int32_t hight) {
+    return wg->psb != nullptr && wg->InfoHeader.biWidth >= wide && picture_height(wg) >= hight;
+}

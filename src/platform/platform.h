@@ -1,13 +1,15 @@
 // The services the game needs from the machine: one window, a periodic tick, the keyboard,
-// message boxes, wave output, millisecond counters and the settings directory.
+// message boxes, wave output, millisecond counters and the files of the run.
 //
 // The game talks to this interface only. It hands over finished 8-bit pictures and the
 // palette, never game state. Two backends implement it: sdl/ (the real one) and headless/
-// (a virtual clock, scripted keys, captured frames and audio, for tests and tools).
+// (a virtual clock, scripted keys, captured frames and audio, for tests and tools); the
+// files come from a service of their own (files.h), on disk or in memory.
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -144,9 +146,8 @@ class Platform {
     virtual uint32_t time_get_time() = 0;
     virtual uint32_t get_tick_count() = 0;
 
-    // The directory that plays the Windows directory's role for the settings file, or an
-    // empty string when there is none.
-    virtual std::string settings_dir() = 0;
+    // The data files of the run directory and the settings file.
+    virtual Files& files() = 0;
 
     virtual WaveOut& wave() = 0;
 };

@@ -1,6 +1,7 @@
 #include "race/message.h"
 
 #include "graphics/blit.h"
+#include "graphics/frame.h"
 #include "race/timer.h"
 
 namespace {
@@ -13,10 +14,6 @@ struct Banner {
 constexpr Banner READY = {12, 3, 174, 46, 73, 92};
 constexpr Banner RETRY = {16, 51, 168, 90, 76, 70};
 constexpr Banner RECORD = {2, 143, 196, 93, 62, 69};
-
-// The visible picture lies at (100, 100) of the frame buffer.
-constexpr int VIEW_X = 100;
-constexpr int VIEW_Y = 100;
 
 void blink(MESSAGEWORK* mp, double t) {
     mp->sw += mp->s * t;

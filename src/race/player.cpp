@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/blit.h"
+#include "graphics/frame.h"
 #include "race/timer.h"
 
 namespace {
@@ -15,8 +16,8 @@ constexpr double WALL_PUSH_BACK = 85.0;
 constexpr double SHAKE_AMPLITUDE = 15.0;
 
 void steer(PLAYERWORK* pp, double t, const int16_t* pk) {
-    const bool up = pk[KEY_UP] == 1;
-    const bool down = pk[KEY_DOWN] == 1;
+    const bool up = pk[KEYON_UP] == 1;
+    const bool down = pk[KEYON_DOWN] == 1;
     if (up && !down) {
         pp->s_r += 0.15 * t;
         if (pp->s_r > PITCH_RATE_LIMIT) {
@@ -57,7 +58,7 @@ void limit_pitch(PLAYERWORK* pp) {
 }
 
 void throttle(PLAYERWORK* pp, double t, const int16_t* pk) {
-    if (pk[KEY_SPACE] == 1) {
+    if (pk[KEYON_SPACE] == 1) {
         pp->s_v += 1.0 * t;
         if (pp->s_v > TOP_SPEED) {
             pp->s_v = TOP_SPEED;
@@ -155,4 +156,9 @@ void prn_powv(WGBITMAP* wgp, const PLAYERWORK* pp) {
     if (wide != 0) {
         PutNum(wgp, 110, 314, &pp->powb, 0, 0, wide, 16);
     }
+}
+
+void copy_backdrop(WGBITMAP* wgp, const PLAYERWORK* pp) {
+    CopyBuffer(wgp, VIEW_X, VIEW_Y, &pp->backface, 0, static_cast<int>(pp->backfacey), VIEW_W,
+               VIEW_H);
 }

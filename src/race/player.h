@@ -3,15 +3,11 @@
 
 #include <cstdint>
 
+#include "base/keyon.h"
 #include "graphics/wgbitmap.h"
-#include "world/vec3d.h"
+#include "math/vec3d.h"
 
 struct TIMERWORK;
-
-// Entries of the key table read by the craft.
-constexpr int KEY_UP = 2;     // nose down
-constexpr int KEY_DOWN = 3;   // nose up
-constexpr int KEY_SPACE = 5;  // accelerate
 
 struct PLAYERWORK {
     WGBITMAP powb;      // speed bar "powerb", 300 x 16
@@ -29,8 +25,11 @@ struct PLAYERWORK {
 };
 
 void init_player(PLAYERWORK* pp);
+// pk: the key table; the up key lowers the nose, the down key raises it, Space accelerates.
 void move_player(PLAYERWORK* pp, const TIMERWORK* tp, const int16_t* pk);
 int16_t chek_player(PLAYERWORK* pp);
 void prn_powv(WGBITMAP* wgp, const PLAYERWORK* pp);
+// Copies the backdrop's 320 x 240 from row backfacey into the view of the frame buffer.
+void copy_backdrop(WGBITMAP* wgp, const PLAYERWORK* pp);
 // Adds delta to a backdrop row and wraps it into 0..240.
 void wrap_backfacey(double* backfacey, double delta);

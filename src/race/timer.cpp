@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "graphics/blit.h"
+#include "graphics/frame.h"
 
 namespace {
 
@@ -15,10 +16,6 @@ constexpr int DOUBLE_PRIME = 11;  // after the seconds
 // The sheets have no glyph for a tens-of-minutes digit above 9, so a longer time holds at
 // 99'59"99; a negative one (a corrupt settings file) shows as zero.
 constexpr int32_t LONGEST_SHOWN = 5999999;
-
-// The visible picture lies at (100, 100) of the frame buffer.
-constexpr int VIEW_X = 100;
-constexpr int VIEW_Y = 100;
 
 constexpr int DIGIT_COLUMNS = 8;
 constexpr int COLUMNS32[DIGIT_COLUMNS] = {15, 36, 52, 68, 89, 108, 127, 148};

@@ -1,7 +1,7 @@
 #include "shell/about.h"
 
+#include "base/le_bytes.h"
 #include "graphics/bitmap.h"
-#include "le_bytes.h"
 #include "shell/game.h"
 
 namespace {

@@ -1,14 +1,11 @@
-// The settings file "quorl008.cfg": 12 bytes, little-endian, no header.
-//
-// It is read from the settings directory, else from the current directory; it is written
-// to the current directory, else to the settings directory. When a copy exists in the
-// settings directory, that copy is written too (first), so that the next start, which
-// reads it first, never sees a stale best lap. Every write is atomic: a temporary file in
-// the same directory, then a rename.
+// The settings file "quorl008.cfg": 12 bytes, little-endian, no header. Where it is read
+// from and written to is the file service's (platform/files.h): on the desktop, the settings
+// directory first and then the run directory, every write atomic.
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "platform/files.h"
 
 struct CONFIGWORK;
 
@@ -16,9 +13,9 @@ constexpr const char* CONFIGFILE = "quorl008.cfg";
 constexpr int CONFIG_BYTES = 12;
 constexpr int32_t DEFAULT_D_MODE = 0;
 
-// settings_dir: the directory playing the Windows directory's role, or "" for none.
-void read_config(CONFIGWORK* m_config, const std::string& settings_dir);
-void write_config(const CONFIGWORK* m_config, const std::string& settings_dir);
+// Reads the settings file into the record; without one, the defaults.
+void read_config(CONFIGWORK* m_config, platform::Files& files);
+void write_config(const CONFIGWORK* m_config, platform::Files& files);
 
 // The 12-byte image of the record, field by field.
 void decode_config(CONFIGWORK* m_config, const uint8_t (&bytes)[CONFIG_BYTES]);

@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+#include "base/keyon.h"
+#include "base/trace.h"
 #include "graphics/wgbitmap.h"
 #include "platform/platform.h"
 #include "race/message.h"
@@ -51,8 +53,6 @@ struct WorkRecords {
     RINGWALLMAPWORK mapwork;
     SOUNDWORK sound;
 };
-
-constexpr int KEYON_ENTRIES = 25;
 
 struct Game {
     platform::Platform* plat = nullptr;
@@ -100,6 +100,8 @@ struct Game {
     bool created = false;    // the creation branch ran to its end
     bool destroyed = false;  // the destruction branch has run
 
+    // The trace of a run that keeps one (the headless runner's); the game never does.
+    TraceLog* trace = nullptr;
     // For the headless runner: called after every frame with the mode and step that ran.
     std::function<void(const Game&, int32_t mode_ran, int32_t s_mode_ran)> on_frame;
 };
@@ -108,3 +110,6 @@ struct Game {
 int WinMain(Game& g, platform::Platform& plat);
 // The window procedure.
 int32_t WndProc(Game& g, platform::Message m);
+// A modal message box of the platform; the trace notes its text.
+int show_message_box(Game& g, const char* text_utf8, const char* caption_utf8,
+                     platform::BoxIcon icon, platform::BoxButtons buttons, bool owner_window);

@@ -1,8 +1,10 @@
 #include "shell/images.h"
 
+#include <array>
 #include <vector>
 
 #include "graphics/bitmap.h"
+#include "graphics/frame.h"
 #include "shell/game.h"
 
 namespace {
@@ -43,6 +45,32 @@ void build_palette(Game& g) {
     g.hpal = true;
 }
 
+// The image catalogue: each stored image and the record it is loaded into, in the order of
+// loading. The palette carrier "dumy" is loaded before them and the frame buffer made after.
+struct CatalogueEntry {
+    const char* name;
+    WGBITMAP* record;
+};
+
+constexpr int CATALOGUE_IMAGES = 12;
+
+std::array<CatalogueEntry, CATALOGUE_IMAGES> catalogue(WorkRecords& r) {
+    return {{
+        {"map_tx", &r.ring.tx_bmp},
+        {"number32", &r.m_timer.num_chr32},
+        {"number16_1", &r.m_timer.num_chr16_1},
+        {"number16_2", &r.m_timer.num_chr16_2},
+        {"besttime", &r.m_timer.best},
+        {"powerb", &r.player.powb},
+        {"title_key", &r.title.key},
+        {"title_m", &r.title.title},
+        {"title_m2", &r.title.title2},
+        {"open", &r.title.open_chr},
+        {"back_face", &r.player.backface},
+        {"message", &r.mes.mes_chr},
+    }};
+}
+
 void release(WGBITMAP* wg) {
     wg->hbtm.reset();
 }
@@ -56,28 +84,10 @@ void setup_images_and_palette(Game& g) {
     // The template's height is 0 here, so every bitmap made from it is bottom-up.
     LoadWinGBitmap("dumy", &g.bheader, &g.dumy);
     build_palette(g);
-    struct Load {
-        const char* name;
-        WGBITMAP* record;
-    };
-    const Load loads[] = {
-        {"map_tx", &r.ring.tx_bmp},
-        {"number32", &r.m_timer.num_chr32},
-        {"number16_1", &r.m_timer.num_chr16_1},
-        {"number16_2", &r.m_timer.num_chr16_2},
-        {"besttime", &r.m_timer.best},
-        {"powerb", &r.player.powb},
-        {"title_key", &r.title.key},
-        {"title_m", &r.title.title},
-        {"title_m2", &r.title.title2},
-        {"open", &r.title.open_chr},
-        {"back_face", &r.player.backface},
-        {"message", &r.mes.mes_chr},
-    };
-    for (const Load& l : loads) {
-        LoadWinGBitmap(l.name, &g.bheader, l.record);
+    for (const CatalogueEntry& e : catalogue(r)) {
+        LoadWinGBitmap(e.name, &g.bheader, e.record);
     }
-    CreateWinGBitmap(&g.bheader, &g.wgbtmsi, 520, 440);
+    CreateWinGBitmap(&g.bheader, &g.wgbtmsi, FRAME_W, FRAME_H);
 }
 
 void setup_icon(Game& g) {
@@ -103,13 +113,10 @@ void setup_icon(Game& g) {
 }
 
 void release_images(Game& g) {
-    WorkRecords& r = *g.records;
-    for (WGBITMAP* wg :
-         {&r.ring.tx_bmp, &r.m_timer.num_chr32, &r.m_timer.num_chr16_1, &r.m_timer.num_chr16_2,
-          &r.m_timer.best, &r.player.powb, &r.player.backface, &r.title.title, &r.title.title2,
-          &r.title.key, &r.title.open_chr, &r.mes.mes_chr, &g.dumy}) {
-        release(wg);
+    for (const CatalogueEntry& e : catalogue(*g.records)) {
+        release(e.record);
     }
+    release(&g.dumy);
     release(&g.wgbtmsi);
     g.hpal = false;
 }

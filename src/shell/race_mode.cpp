@@ -82,8 +82,7 @@ void retry_time_out(Game& g, double t) {
 
 void draw_race(Game& g) {
     WorkRecords& r = *g.records;
-    CopyBuffer(&g.wgbtmsi, 100, 100, &r.player.backface, 0, static_cast<int>(r.player.backfacey),
-               320, 240);
+    copy_backdrop(&g.wgbtmsi, &r.player);
     print_tunnel(&g.wgbtmsi, &r.ring, &r.player);
     prn_time(&g.wgbtmsi, &r.m_timer);
     prn_mes(&g.wgbtmsi, &r.mes);

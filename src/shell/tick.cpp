@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "graphics/frame.h"
 #include "shell/game.h"
 #include "shell/keys.h"
 #include "shell/race_mode.h"
@@ -57,7 +58,7 @@ void present_frame(Game& g) {
         return;
     }
     const DISPMODEWORK& row = disp_mode[g.d_mode];
-    const PixelAddress top_left = pixel_address(&g.wgbtmsi, 100, 100);
+    const PixelAddress top_left = pixel_address(&g.wgbtmsi, VIEW_X, VIEW_Y);
     g.plat->present({top_left.p, top_left.row_step, row.scr_wide, row.scr_hight, row.org_x,
                      row.org_y, row.f_ex != 0, g.palette_rgb});
 }

@@ -1,6 +1,7 @@
 #include "shell/title.h"
 
 #include "graphics/blit.h"
+#include "graphics/frame.h"
 #include "graphics/texmap.h"
 #include "shell/game.h"
 #include "shell/keys.h"
@@ -30,7 +31,7 @@ void start_race_if_s_held(Game& g) {
 }
 
 void clear_picture(Game& g) {
-    PutByte(&g.wgbtmsi, 100, 100, 320, 240, 0);
+    PutByte(&g.wgbtmsi, VIEW_X, VIEW_Y, VIEW_W, VIEW_H, 0);
 }
 
 void draw_cube(Game& g) {
@@ -51,19 +52,18 @@ void turn(double* angle, double step) {
     }
 }
 
-void copy_backdrop(Game& g) {
-    PLAYERWORK& player = g.records->player;
-    CopyBuffer(&g.wgbtmsi, 100, 100, &player.backface, 0, static_cast<int>(player.backfacey), 320,
-               240);
-}
+// The logos and the key help are centred ten rows above the screen's centre.
+constexpr int LOGO_X = CENTRE_X;
+constexpr int LOGO_Y = CENTRE_Y - 10;
 
-// A logo of w2 x h2 centred at (260, 210), its corners moved by the four offsets.
+// A logo of w2 x h2 centred at (LOGO_X, LOGO_Y), its corners moved by the four offsets.
 void draw_logo(Game& g, const WGBITMAP* logo, int32_t wide, int32_t hight, const P2D& m1,
                const P2D& m2, const P2D& s1, const P2D& s2) {
     const int w = wide / 2;
     const int h = hight / 2;
-    Q_TexMap(&g.wgbtmsi, 260 - w + m1.x, 210 - h + m1.y, 260 - w + m2.x, 210 + h + m2.y,
-             260 + w + s1.x, 210 - h + s1.y, 260 + w + s2.x, 210 + h + s2.y, logo, 0, 0, 240, 160);
+    Q_TexMap(&g.wgbtmsi, LOGO_X - w + m1.x, LOGO_Y - h + m1.y, LOGO_X - w + m2.x, LOGO_Y + h + m2.y,
+             LOGO_X + w + s1.x, LOGO_Y - h + s1.y, LOGO_X + w + s2.x, LOGO_Y + h + s2.y, logo, 0, 0,
+             240, 160);
 }
 
 // The sum of the bends around the camera, from which the demo rolls its backdrop.
@@ -171,7 +171,7 @@ void title_run(Game& g) {
     }
     start_race_if_s_held(g);
     wrap_backfacey(&g.records->player.backfacey, -3.0);
-    copy_backdrop(g);
+    copy_backdrop(&g.wgbtmsi, &g.records->player);
     turn(&t.tthm1, t.tdthm1);
     turn(&t.tthm2, t.tdthm2);
     turn(&t.tths1, t.tdths1);
@@ -215,12 +215,12 @@ void demo_run(Game& g) {
     wrap_backfacey(&r.player.backfacey, demo_roll(r.ring) * 3.0);
     pulse_key_help(t);
     set_tunnel(&r.ring);
-    copy_backdrop(g);
+    copy_backdrop(&g.wgbtmsi, &r.player);
     print_tunnel(&g.wgbtmsi, &r.ring, &r.player);
     const int w = t.key_wide / 2;
     const int h = t.key_hight / 2;
-    P_TexMap(&g.wgbtmsi, 260 - w, 210 - h, 260 + w, 210 - h, 260 - w, 210 + h, &t.key, 0, 0, 320,
-             200);
+    P_TexMap(&g.wgbtmsi, LOGO_X - w, LOGO_Y - h, LOGO_X + w, LOGO_Y - h, LOGO_X - w, LOGO_Y + h,
+             &t.key, 0, 0, 320, 200);
     prn_time16_best(&g.wgbtmsi, &r.m_timer);
     PutNum(&g.wgbtmsi, 275, 104, &r.m_timer.best, 0, 0, 40, 16);
 }

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "graphics/wgbitmap.h"
-#include "world/vec3d.h"
+#include "math/vec3d.h"
 
 struct TITLEWORK {
     WGBITMAP title;     // "title_m", 240 x 160

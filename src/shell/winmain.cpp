@@ -1,6 +1,9 @@
 // The program entry, the window's creation and destruction, and the window procedure.
+#include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "base/trace.h"
 
 #include "graphics/bitmap.h"
 #include "shell/about.h"
@@ -12,7 +15,7 @@
 #include "shell/tick.h"
 #include "sound/bank.h"
 #include "sound/music.h"
-#include "sound/output.h"
+#include "sound/setup.h"
 #include "world/course.h"
 #include "world/ringwall.h"
 
@@ -22,15 +25,19 @@ constexpr const char* szAppName = "QUORL008";
 constexpr const char* DOCFILE = "quorl008.wri";
 constexpr uint32_t FRAME_PERIOD_MS = 24;
 
-// 1 if the file can be opened for reading; otherwise names it in a message box.
-int16_t chek_file(platform::Platform& plat, const char* filename) {
-    if (std::FILE* f = std::fopen(filename, "rb")) {
-        std::fclose(f);
+// A data file that is never read only has to be there.
+constexpr size_t DOCFILE_CAP = SIZE_MAX;
+
+// 1 if the file can be read; otherwise names it in a message box. A file that is there but
+// cannot be used (not a regular file, unreadable, beyond its cap) counts as missing; the
+// file service has said why on standard error.
+int16_t chek_file(Game& g, const char* filename, size_t cap) {
+    if (g.plat->files().check_data_file(filename, cap) == platform::FileFault::None) {
         return 1;
     }
     const std::string text =
         std::string("ファイル：") + filename + " が見つかりません！\nプログラムを終了します.";
-    plat.message_box(text.c_str(), "ファイルエラー", platform::BoxIcon::Stop,
+    show_message_box(g, text.c_str(), "ファイルエラー", platform::BoxIcon::Stop,
                      platform::BoxButtons::Ok, false);
     return 0;
 }
@@ -39,8 +46,8 @@ int16_t chek_file(platform::Platform& plat, const char* filename) {
 bool start_frame_timer(Game& g) {
     while (!g.plat->set_timer(FRAME_PERIOD_MS)) {
         const int answer =
-            g.plat->message_box("タイマーの使い過ぎ。", szAppName, platform::BoxIcon::Exclamation,
-                                platform::BoxButtons::RetryCancel, true);
+            show_message_box(g, "タイマーの使い過ぎ。", szAppName, platform::BoxIcon::Exclamation,
+                             platform::BoxButtons::RetryCancel, true);
         if (answer != platform::IDRETRY) {
             return false;
         }
@@ -54,7 +61,7 @@ void create_window_contents(Game& g) {
     if (g.DDF == 1) {
         g.lpDD = true;
     }
-    read_config(&r.m_config, g.plat->settings_dir());
+    read_config(&r.m_config, g.plat->files());
     r.m_timer.lap_best = r.m_config.best;
     g.d_mode = r.m_config.d_mode;
     g.f_snd = r.m_config.f_snd;
@@ -73,7 +80,8 @@ void create_window_contents(Game& g) {
     }
     g.mode = MODE_OPENING;
     g.s_mode = SMODE_INIT;
-    sound_setup(&r.sound, &g.plat->wave());
+    r.sound.trace = g.trace;
+    sound_setup(&r.sound, &g.plat->wave(), g.plat->files());
     g.created = true;
 }
 
@@ -92,7 +100,7 @@ void destroy_window_contents(Game& g) {
     r.m_config.f_snd = g.f_snd;
     r.m_config.best = r.m_timer.lap_best;
     r.m_config.d_mode = g.d_mode;
-    write_config(&r.m_config, g.plat->settings_dir());
+    write_config(&r.m_config, g.plat->files());
     g.records.reset();
     g.plat->post_message({platform::Msg::Quit, 0});
 }
@@ -103,6 +111,12 @@ void restart_timer_on_focus(Game& g) {
 }
 
 }  // namespace
+
+int show_message_box(Game& g, const char* text_utf8, const char* caption_utf8,
+                     platform::BoxIcon icon, platform::BoxButtons buttons, bool owner_window) {
+    trace_event(g.trace, "box", quoted_trace_text(text_utf8).c_str());
+    return g.plat->message_box(text_utf8, caption_utf8, icon, buttons, owner_window);
+}
 
 int32_t WndProc(Game& g, platform::Message m) {
     using platform::Msg;
@@ -145,8 +159,13 @@ int32_t WndProc(Game& g, platform::Message m) {
 
 int WinMain(Game& g, platform::Platform& plat) {
     g.plat = &plat;
-    for (const char* name : {BGMFILE, SOUNDFILE, WAVFILE, DOCFILE}) {
-        if (chek_file(plat, name) == 0) {
+    struct DataFile {
+        const char* name;
+        size_t cap;
+    };
+    for (const DataFile& f : {DataFile{BGMFILE, BGMFILE_CAP}, DataFile{SOUNDFILE, SOUNDFILE_CAP},
+                              DataFile{WAVFILE, WAVFILE_CAP}, DataFile{DOCFILE, DOCFILE_CAP}}) {
+        if (chek_file(g, f.name, f.cap) == 0) {
             return 0;
         }
     }

@@ -1,12 +1,13 @@
 #include "sound/bank.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include "le_bytes.h"
+#include "base/le_bytes.h"
+#include "base/trace.h"
 #include "sound/output.h"
-#include "trace.h"
 
 namespace {
 
@@ -92,16 +93,14 @@ void close_title(BGMWORK* bgm) {
 
 }  // namespace
 
-void read_snd_bank(SOUNDWORK* sp) {
+void read_snd_bank(SOUNDWORK* sp, const std::vector<uint8_t>* file) {
     close_title(&sp->bgm);
-    std::FILE* f = std::fopen(SOUNDFILE, "rb");
-    if (f == nullptr) {
+    if (file == nullptr) {
         return;
     }
-    // A shorter file leaves the rest of the image zero.
+    // A shorter file leaves the rest of the image zero; a longer one's excess is ignored.
     uint8_t image[SOUND_BANK_BYTES] = {};
-    std::fread(image, 1, sizeof image, f);
-    std::fclose(f);
+    std::memcpy(image, file->data(), std::min(file->size(), sizeof image));
     sp->pointer =
         checked_field(read_le32(image + BANK_POINTER), 0, SND_STORE_MAX, 0, "sample store size");
     sp->blk_cont =
@@ -113,16 +112,15 @@ void read_snd_bank(SOUNDWORK* sp) {
     check_snd_table(sp);
 }
 
-void read_snd_store(SOUNDWORK* sp) {
-    sp->hgm_snddata = std::make_unique<uint8_t[]>(static_cast<size_t>(sp->pointer));
-    std::memset(sp->hgm_snddata.get(), 0x80, static_cast<size_t>(sp->pointer));
-    std::FILE* f = std::fopen(WAVFILE, "rb");
-    if (f == nullptr) {
+void read_snd_store(SOUNDWORK* sp, const std::vector<uint8_t>* file) {
+    const size_t pointer = static_cast<size_t>(sp->pointer);
+    sp->hgm_snddata = std::make_unique<uint8_t[]>(pointer);
+    std::memset(sp->hgm_snddata.get(), 0x80, pointer);
+    if (file == nullptr) {
         return;
     }
     // Bytes a shorter file does not reach keep 0x80; a longer file's excess is ignored.
-    std::fread(sp->hgm_snddata.get(), 1, static_cast<size_t>(sp->pointer), f);
-    std::fclose(f);
+    std::memcpy(sp->hgm_snddata.get(), file->data(), std::min(file->size(), pointer));
 }
 
 namespace {
@@ -213,7 +211,7 @@ int16_t sound_add(SOUNDWORK* sp, int32_t period, const char* name) {
 }
 
 int16_t sound_set(SOUNDWORK* sp, const char* name) {
-    trace_event("req", name);
+    trace_event(sp->trace, "req", name);
     int32_t id = serch_snd(sp, name);
     if (id == -1) {
         return 0;
@@ -222,7 +220,7 @@ int16_t sound_set(SOUNDWORK* sp, const char* name) {
     if ((sp->snd_mask[sp->blk_cont] & mask) == 0) {
         sp->snd_mask[sp->blk_cont] |= mask;
         if (sound_add(sp, 0, name) == 1) {
-            trace_event("sound", name);
+            trace_event(sp->trace, "sound", name);
         }
     }
     return 1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sound/soundwork.h"
 
@@ -13,15 +14,19 @@ inline constexpr const char* WAVFILE = "ql8_wav.dat";
 
 // Largest sample store the loader accepts.
 constexpr int32_t SND_STORE_MAX = 16 * 1024 * 1024;
+// Larger files than these are refused unread: no real bank or store comes near.
+constexpr size_t SOUNDFILE_CAP = 1024 * 1024;
+constexpr size_t WAVFILE_CAP = 64 * 1024 * 1024;
 
-// Reads the bank record image from SOUNDFILE in the current directory: pointer, blk_cont,
-// snd_max and the first snd_max effects. What cannot be played safely is reported on
-// standard error and left out: snd_max is held to 0..32, a bad blk_cont or pointer becomes
-// 0, and a bad effect keeps its place and mask but gets no name and no length, so it is
+// Takes the bank record image from the contents of SOUNDFILE (null: there is none):
+// pointer, blk_cont, snd_max and the first snd_max effects. What cannot be played safely is
+// reported on standard error and left out: snd_max is held to 0..32, a bad blk_cont or pointer
+// becomes 0, and a bad effect keeps its place and mask but gets no name and no length, so it is
 // never found. The music fields are not taken from the image: no title is open.
-void read_snd_bank(SOUNDWORK* sp);
-// Allocates the sample store of pointer bytes, all 0x80, and reads WAVFILE into it.
-void read_snd_store(SOUNDWORK* sp);
+void read_snd_bank(SOUNDWORK* sp, const std::vector<uint8_t>* file);
+// Allocates the sample store of pointer bytes, all 0x80, and copies the contents of WAVFILE
+// (null: there is none) into it.
+void read_snd_store(SOUNDWORK* sp, const std::vector<uint8_t>* file);
 
 // Blanks are space, tab, LF and CR; word characters are ASCII letters, digits and '_'.
 int16_t chek_al(const char* p);

@@ -6,13 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "base/trace.h"
 #include "sound/bank.h"
 #include "sound/output.h"
-#include "trace.h"
 
 namespace {
-
-constexpr int32_t BGM_PIECE = 1024;
 
 const char* chars(BGMTEXT scp) {
     return reinterpret_cast<const char*>(scp.scp);
@@ -90,32 +88,25 @@ void find_insts(BGMWORK* bgm, BGMTEXT block) {
 
 }  // namespace
 
-void load_bgm(SOUNDWORK* sp) {
+void load_bgm(SOUNDWORK* sp, const std::vector<uint8_t>* file) {
     BGMWORK& bgm = sp->bgm;
     bgm.hgm_bgm.reset();
     bgm.bgm_l = 0;
-    std::FILE* f = std::fopen(BGMFILE, "rb");
-    if (f == nullptr) {
+    if (file == nullptr) {
         return;
     }
-    std::vector<uint8_t> text;
-    uint8_t piece[BGM_PIECE];
-    size_t got;
-    do {
-        got = std::fread(piece, 1, sizeof piece, f);
-        text.insert(text.end(), piece, piece + got);
-    } while (got == sizeof piece && text.size() <= static_cast<size_t>(BGM_TEXT_MAX));
-    std::fclose(f);
-    if (text.size() > static_cast<size_t>(BGM_TEXT_MAX)) {
+    size_t length = file->size();
+    if (length > static_cast<size_t>(BGM_TEXT_MAX)) {
         std::fprintf(stderr, "%s: longer than %d bytes, the rest left out\n", BGMFILE,
                      BGM_TEXT_MAX);
-        text.resize(BGM_TEXT_MAX);
+        length = BGM_TEXT_MAX;
     }
-    bgm.bgm_l = static_cast<int32_t>(text.size());
+    bgm.bgm_l = static_cast<int32_t>(length);
     // One NUL behind the text ends every word scan inside the allocation.
-    bgm.hgm_bgm = std::make_unique<uint8_t[]>(text.size() + 1);
+    bgm.hgm_bgm = std::make_unique<uint8_t[]>(length + 1);
     sp->lpgm = bgm.hgm_bgm.get();
-    std::copy(text.begin(), text.end(), bgm.hgm_bgm.get());
+    std::copy(file->begin(), file->begin() + static_cast<std::ptrdiff_t>(length),
+              bgm.hgm_bgm.get());
 }
 
 void open_bgm(SOUNDWORK* sp, const char* title) {
@@ -146,7 +137,7 @@ void sound_play_bgm(SOUNDWORK* sp, int16_t snd_f) {
         for (int32_t i = 0; i < sp->bgm.inst_max; ++i) {
             INSTKIND& in = sp->bgm.inst[i];
             if (lchek_bang(sp, block, &in.p, in.name) == 1 && sound_add(sp, j, in.name) == 1) {
-                trace_music_hit();
+                trace_music_hit(sp->trace);
             }
         }
     }

@@ -2,7 +2,9 @@
 // per output block, each instrument reading its own lines of the title's block.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sound/soundwork.h"
 
@@ -10,6 +12,8 @@ inline constexpr const char* BGMFILE = "bgm.drm";
 
 // Longest music text the loader takes; the rest of a longer file is left out.
 constexpr int32_t BGM_TEXT_MAX = 16 * 1024 * 1024;
+// A larger file is refused unread.
+constexpr size_t BGMFILE_CAP = 64 * 1024 * 1024;
 // Samples per beat; eight beats make one output block.
 constexpr int32_t BEAT_SAMPLES = 256;
 constexpr int32_t BLOCK_BEATS = SND_BLOCK / BEAT_SAMPLES;
@@ -22,9 +26,9 @@ struct BGMTEXT {
     int32_t len;
 };
 
-// Reads BGMFILE from the current directory into hgm_bgm (bgm_l bytes and a NUL); a missing
-// file leaves no text.
-void load_bgm(SOUNDWORK* sp);
+// Takes the contents of BGMFILE (null: there is none) into hgm_bgm (bgm_l bytes and a NUL);
+// a missing file leaves no text.
+void load_bgm(SOUNDWORK* sp, const std::vector<uint8_t>* file);
 // Wipes the ring and makes title the open title with all its instruments at the block's
 // start; a title not in the text changes nothing else.
 void open_bgm(SOUNDWORK* sp, const char* title);

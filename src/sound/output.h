@@ -1,5 +1,5 @@
 // The wave output: the mixing ring of 64 blocks, the block routines that copy, clear and
-// add samples, the per-frame output step, and the sound set-up and shut-down of the shell.
+// add samples, and the per-frame output step.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +25,3 @@ void sound_clear(SOUNDWORK* sp);
 // The per-frame output step; snd_f is snd_hard_f AND the player's sound setting. Returns 1
 // when output advanced (an output tick), else 0.
 int16_t sound_out(SOUNDWORK* sp, int16_t snd_f);
-
-// The whole sound set-up at start-up: bank record, music text, ring, start values, sample
-// store, output buffers and device (snd_hard_f = 1 when hw opened). hw may be null.
-void sound_setup(SOUNDWORK* sp, platform::WaveOut* hw);
-// Stops and closes the device if it was opened, then frees the ring, store and text.
-void sound_shutdown(SOUNDWORK* sp);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/trace.h"
 #include "platform/platform.h"
 
 constexpr int RING_BLOCKS = 64;
@@ -71,7 +72,9 @@ struct SOUNDWORK {
     int32_t dumy_sw;  // silent-path tick accumulator
     int32_t dumy_s;   // silent-path tick rate, 125
 
-    // Outside the bank image: the two output buffers and the device (the handle hw).
+    // Outside the bank image: the two output buffers and the device (the handle hw), and
+    // the trace of a run that keeps one (null otherwise).
     WAVEBUF wh[2];
     platform::WaveOut* hw;
+    TraceLog* trace;
 };

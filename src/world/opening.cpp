@@ -1,5 +1,6 @@
 #include "world/opening.h"
 
+#include "graphics/frame.h"
 #include "graphics/texmap.h"
 
 // A cube of half-size 100; the normals point inward, so a face is seen when its corner and
@@ -17,8 +18,9 @@ namespace {
 
 constexpr double CUBE_DISTANCE = 800.0;
 constexpr double OPENING_SCREEN_DISTANCE = 600.0;
-constexpr int CENTRE_X = 260;
-constexpr int CENTRE_Y = 215;
+// The cube turns about a point five rows above the screen's centre.
+constexpr int CUBE_X = CENTRE_X;
+constexpr int CUBE_Y = CENTRE_Y - 5;
 constexpr int PICTURE_SIZE = 240;
 
 P3D* tumble(P3D* p, double th) {
@@ -33,15 +35,11 @@ P2D project_corner(const P3D& corner, double th) {
     return q;
 }
 
-bool big_enough(const WGBITMAP* wg, int32_t wide, int32_t hight) {
-    return wg->psb != nullptr && wg->InfoHeader.biWidth >= wide && picture_height(wg) >= hight;
-}
-
 }  // namespace
 
 void prn_opening(WGBITMAP* dwg, const WGBITMAP* swg, double th) {
     // The fills clip nothing: the picture and the work bitmap must be there in full.
-    if (!big_enough(dwg, 520, 440) || !big_enough(swg, PICTURE_SIZE, PICTURE_SIZE)) {
+    if (!big_enough(dwg, FRAME_W, FRAME_H) || !big_enough(swg, PICTURE_SIZE, PICTURE_SIZE)) {
         return;
     }
     for (const FACE3D& face : open_v) {
@@ -56,8 +54,8 @@ void prn_opening(WGBITMAP* dwg, const WGBITMAP* swg, double th) {
         const P2D m2 = project_corner(face.m2, th);
         const P2D s1 = project_corner(face.s1, th);
         const P2D s2 = project_corner(face.s2, th);
-        Q_TexMap_h(dwg, m1.x + CENTRE_X, m1.y + CENTRE_Y, m2.x + CENTRE_X, m2.y + CENTRE_Y,
-                   s1.x + CENTRE_X, s1.y + CENTRE_Y, s2.x + CENTRE_X, s2.y + CENTRE_Y, swg, 0, 0,
-                   PICTURE_SIZE, PICTURE_SIZE);
+        Q_TexMap_h(dwg, m1.x + CUBE_X, m1.y + CUBE_Y, m2.x + CUBE_X, m2.y + CUBE_Y, s1.x + CUBE_X,
+                   s1.y + CUBE_Y, s2.x + CUBE_X, s2.y + CUBE_Y, swg, 0, 0, PICTURE_SIZE,
+                   PICTURE_SIZE);
     }
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "graphics/wgbitmap.h"
-#include "world/vec3d.h"
+#include "math/vec3d.h"
 
 constexpr int RING_SLOTS = 150;
 constexpr int RING_FACES = 32;

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "graphics/frame.h"
 #include "graphics/texmap.h"
 
 namespace {
@@ -9,13 +10,9 @@ namespace {
 using QuadFill = int (*)(WGBITMAP*, const KeptWindow&, int, int, int, int, int, int, int, int,
                          const WGBITMAP*, int, int, int, int);
 
-// Screen-centred drawing: the centre of the visible window in the work bitmap.
-constexpr int CENTRE_X = 260;
-constexpr int CENTRE_Y = 220;
-
-// Only the 320 x 240 view of the work bitmap is ever shown: the fills may leave the guard
-// band around it unwritten.
-constexpr KeptWindow VIEW = {CENTRE_X - 160, CENTRE_Y - 120, CENTRE_X + 160, CENTRE_Y + 120};
+// Only the view of the work bitmap is ever shown: the fills may leave the guard band around
+// it unwritten.
+constexpr KeptWindow VIEW = {VIEW_X, VIEW_Y, VIEW_X + VIEW_W, VIEW_Y + VIEW_H};
 
 // G p, the products and sums of mul_g in their order, here where the compiler can keep
 // them in registers.
@@ -35,13 +32,8 @@ bool in_guard_band(const P2D& q) {
     return q.x > -CENTRE_X && q.x < CENTRE_X && q.y > -CENTRE_Y && q.y < CENTRE_Y;
 }
 
-// The fills clip nothing: the work bitmap must hold the guard band and the atlas every cell.
-bool big_enough(const WGBITMAP* wg, int32_t wide, int32_t hight) {
-    return wg->psb != nullptr && wg->InfoHeader.biWidth >= wide && picture_height(wg) >= hight;
-}
-
 bool in_visible_window(const P2D& q) {
-    return q.x >= -160 && q.x <= 160 && q.y >= -120 && q.y <= 120;
+    return q.x >= -VIEW_W / 2 && q.x <= VIEW_W / 2 && q.y >= -VIEW_H / 2 && q.y <= VIEW_H / 2;
 }
 
 bool same_point(const P2D& a, const P2D& b) {
@@ -153,7 +145,7 @@ void draw_slot(WGBITMAP* wgp, const RINGWALLWORK* rwp, const GYOURETU* f, const 
 }  // namespace
 
 void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp) {
-    if (!big_enough(wgp, 2 * CENTRE_X, 2 * CENTRE_Y) || !big_enough(&rwp->tx_bmp, 700, 500)) {
+    if (!big_enough(wgp, FRAME_W, FRAME_H) || !big_enough(&rwp->tx_bmp, 700, 500)) {
         return;
     }
     GYOURETU f;

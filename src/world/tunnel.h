@@ -9,7 +9,7 @@
 
 constexpr double TUNNEL_SCREEN_DISTANCE = 150.0;
 
-// Only the 320 x 240 view at (100, 100) of the 520 x 440 work bitmap is drawn exactly;
+// Only the view of the work bitmap (graphics/frame.h) is drawn exactly;
 // what the fills leave in the guard band around it is undefined.
 void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp);
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/settings_dir.h"
+#include "platform/draw/font.h"
+#include "platform/posix/settings_dir.h"
 
 namespace {
 

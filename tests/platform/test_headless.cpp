@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "base/trace.h"
 #include "platform/headless/headless.h"
-#include "trace.h"
 
 namespace {
 
@@ -202,19 +202,18 @@ TEST(HeadlessBoxes, AnswerAsScriptedAndQueueTheFocusWhenOwned) {
         o.ticks = 0;
         o.answer = c.answer;
         HeadlessPlatform plat(o);
-        TraceLog log;
-        g_trace = &log;
         const int got = plat.message_box("DirectX \"no\"\nline two", "QUORL008",
                                          platform::BoxIcon::Exclamation, c.buttons, c.owner);
-        g_trace = nullptr;
         EXPECT_EQ(got, c.want);
-        EXPECT_EQ(log.events, " box=\"DirectX \\\"no\\\"\\nline two\"");
         if (c.owner) {
             EXPECT_EQ(plat.get_message().msg, Msg::KillFocus);
             EXPECT_EQ(plat.get_message().msg, Msg::SetFocus);
         }
         EXPECT_EQ(plat.get_message().msg, Msg::Close);
     }
+    // The trace notes a box's text as one quoted value.
+    EXPECT_EQ(quoted_trace_text("DirectX \"no\"\nline two\t\\"),
+              "\"DirectX \\\"no\\\"\\nline two\\t\\\\\"");
 }
 
 TEST(HeadlessInput, TickInputDrivesTheKeysAndItsEndClosesTheRun) {

@@ -116,6 +116,40 @@ TEST_F(HgRun, TracesEveryFrameTheSameWayTwice) {
     EXPECT_EQ(fs::file_size(top_ / "run" / "quorl008.cfg"), 12u);
 }
 
+TEST_F(HgRun, TheSettingsComeFromTheRunDirectoryFromOneFileOrFromNowhere) {
+    // M at tick 3 switches the sound off: a run that starts from the saved settings of the
+    // one before starts with the sound off.
+    std::ofstream(top_ / "keys") << "3 M\n5\n";
+    const fs::path in_run_dir = top_ / "run" / "quorl008.cfg";
+    const fs::path chosen = top_ / "chosen.cfg";
+    struct Case {
+        const char* options;
+        bool second_run_same;  // the second run's trace equals the first's
+        bool run_dir_file, chosen_file;
+    } cases[] = {
+        {"", false, true, false},
+        {"--no-settings", true, false, false},
+        {"--settings ../chosen.cfg", false, false, true},
+    };
+    for (const Case& c : cases) {
+        fs::remove(in_run_dir);
+        fs::remove(chosen);
+        std::string traces[2];
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(run(std::string("--ticks 10 --keys ../keys --trace ../trace ") + c.options),
+                      0)
+                << read_text(top_ / "stderr");
+            traces[i] = read_text(top_ / "trace");
+        }
+        EXPECT_EQ(traces[0] == traces[1], c.second_run_same) << c.options;
+        EXPECT_NE(lines_of(traces[0]).at(0).find(" f_snd=1 "), std::string::npos) << c.options;
+        EXPECT_EQ(fs::exists(in_run_dir), c.run_dir_file) << c.options;
+        EXPECT_EQ(fs::exists(chosen), c.chosen_file) << c.options;
+    }
+    EXPECT_EQ(run("--settings a --no-settings"), 2);
+    EXPECT_EQ(run("--settings-dir a --settings b"), 2);
+}
+
 TEST_F(HgRun, WritesTheChosenFrames) {
     ASSERT_EQ(run("--ticks 20 --frames ../frames --every 10 --from 5"), 0)
         << read_text(top_ / "stderr");

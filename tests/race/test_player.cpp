@@ -24,9 +24,9 @@ struct Craft {
         clock.t_fact = t;
     }
     void keys(bool up, bool down, bool space) {
-        keyon[KEY_UP] = up ? 1 : 0;
-        keyon[KEY_DOWN] = down ? 1 : 0;
-        keyon[KEY_SPACE] = space ? 1 : 0;
+        keyon[KEYON_UP] = up ? 1 : 0;
+        keyon[KEYON_DOWN] = down ? 1 : 0;
+        keyon[KEYON_SPACE] = space ? 1 : 0;
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {

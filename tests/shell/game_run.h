@@ -1,19 +1,31 @@
-// Runs the whole game on the headless backend in a scratch run directory holding the four
-// data files, and records what every frame did.
+// Runs the whole game on the headless backend with the four data files in memory, and
+// records what every frame did.
 #pragma once
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/trace.h"
 #include "platform/headless/headless.h"
+#include "platform/memory_files.h"
+#include "shell/config.h"
 #include "shell/game.h"
-#include "trace.h"
+
+// The contents of a data file as shipped, read once.
+inline const std::vector<uint8_t>& shipped_data_file(const std::string& name) {
+    static std::map<std::string, std::vector<uint8_t>> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        std::ifstream f(std::filesystem::path(HG_SOURCE_DIR) / "data" / name, std::ios::binary);
+        it = cache.emplace(name, std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {})).first;
+    }
+    return it->second;
+}
 
 struct FrameRecord {
     int64_t tick;
@@ -32,31 +44,26 @@ struct FrameRecord {
 
 class GameRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("hg-game-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+    void SetUp() override { restore_data_files(); }
+
+    // The four data files as shipped.
+    void restore_data_files() {
         for (const char* f : {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"}) {
-            std::filesystem::copy_file(std::filesystem::path(HG_SOURCE_DIR) / "data" / f, dir / f);
+            files.put(f, shipped_data_file(f));
         }
-        old_cwd = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-    }
-    void TearDown() override {
-        g_trace = nullptr;
-        std::filesystem::current_path(old_cwd);
-        std::filesystem::remove_all(dir);
     }
 
-    // Runs WinMain to its end; frames and boxes are recorded.
+    // Runs WinMain to its end on files (unless the options name others); frames and boxes
+    // are recorded.
     int run(platform::HeadlessOptions options) {
+        if (options.files == nullptr) {
+            options.files = &files;
+        }
         plat = std::make_unique<platform::HeadlessPlatform>(std::move(options));
         game = std::make_unique<Game>();
         frames.clear();
         trace = TraceLog{};
-        g_trace = &trace;
+        game->trace = &trace;
         game->on_frame = [this](const Game& g, int32_t mode, int32_t s_mode) {
             const WorkRecords& r = *g.records;
             frames.push_back({plat->tick(), mode, s_mode, g.mode, trace.events, r.m_timer.t_fact,
@@ -82,9 +89,15 @@ class GameRun : public ::testing::Test {
         return -1;
     }
 
-    std::vector<uint8_t> file(const char* name) const {
-        std::ifstream f(dir / name, std::ios::binary);
-        return {std::istreambuf_iterator<char>(f), {}};
+    // The settings file as the game left it; empty when there is none.
+    std::vector<uint8_t> settings_file() const {
+        return files.settings.value_or(std::vector<uint8_t>());
+    }
+    // A settings file for the next run.
+    void put_settings(const CONFIGWORK& c) {
+        uint8_t bytes[CONFIG_BYTES];
+        encode_config(&c, bytes);
+        files.settings = std::vector<uint8_t>(bytes, bytes + CONFIG_BYTES);
     }
 
     static platform::KeyTimeline keys(const char* script) {
@@ -94,8 +107,7 @@ class GameRun : public ::testing::Test {
         return timeline;
     }
 
-    std::filesystem::path dir;
-    std::filesystem::path old_cwd;
+    platform::MemoryFiles files;
     std::unique_ptr<platform::HeadlessPlatform> plat;
     std::unique_ptr<Game> game;
     std::vector<FrameRecord> frames;

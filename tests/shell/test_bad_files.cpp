@@ -26,9 +26,8 @@ constexpr int QL8_STT = 3, QL8_RING = 5, KICK = 6;
 constexpr int64_t RUN_TICKS = 200;
 constexpr const char* RACE_KEYS = "93 S\n95 SPACE\n";
 
-Bytes original(const char* name) {
-    std::ifstream f(fs::path(HG_SOURCE_DIR) / "data" / name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
+const Bytes& original(const char* name) {
+    return shipped_data_file(name);
 }
 
 void put_le32(Bytes* b, size_t at, int32_t v) {
@@ -66,16 +65,16 @@ class BadFiles : public GameRun {
   protected:
     // The four data files as shipped, and no settings file.
     void restore() {
-        for (const char* f : {BGMFILE, SOUNDFILE, WAVFILE, "quorl008.wri"}) {
-            put(f, original(f));
-        }
-        fs::remove(dir / CONFIGFILE);
+        restore_data_files();
+        files.settings.reset();
     }
 
     void put(const char* name, const Bytes& bytes) {
-        std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        if (std::strcmp(name, CONFIGFILE) == 0) {
+            files.settings = bytes;
+        } else {
+            files.put(name, bytes);
+        }
     }
 
     // Plays the opening, the title and a race to the end of the run.
@@ -95,7 +94,7 @@ class BadFiles : public GameRun {
             collect(f.events, " req=", &out.asked);
         }
         out.music_hits = trace.music;
-        EXPECT_EQ(file(CONFIGFILE).size(), static_cast<size_t>(CONFIG_BYTES));
+        EXPECT_EQ(settings_file().size(), static_cast<size_t>(CONFIG_BYTES));
         return out;
     }
 
@@ -313,7 +312,7 @@ TEST_F(BadFiles, SettingsFilesOfAnyLength) {
         EXPECT_TRUE(out.raced);
         Bytes expected(image, image + std::min<size_t>(n, CONFIG_BYTES));
         expected.resize(CONFIG_BYTES, 0);
-        EXPECT_EQ(file(CONFIGFILE), expected);
+        EXPECT_EQ(settings_file(), expected);
         EXPECT_EQ(frames.back().d_mode, n >= 5 ? 1 : 0);
         EXPECT_EQ(frames.back().f_snd, n >= 1 ? 1 : 0);
     }
@@ -333,7 +332,7 @@ TEST_F(BadFiles, ASettingsRowOutsideTheTableIsRowZero) {
         EXPECT_EQ(frames.back().client_width, 320);
         stored.d_mode = 0;
         encode_config(&stored, image);
-        EXPECT_EQ(file(CONFIGFILE), Bytes(image, image + CONFIG_BYTES));
+        EXPECT_EQ(settings_file(), Bytes(image, image + CONFIG_BYTES));
     }
 }
 

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/posix/posix_files.h"
 #include "race/timer.h"
 #include "shell/config.h"
 #include "shell/game.h"
@@ -18,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh run directory (the current directory) and a settings directory beside it.
+// A fresh run directory and a settings directory beside it, on disk.
 class ConfigFiles : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -28,11 +30,8 @@ class ConfigFiles : public ::testing::Test {
         fs::remove_all(base);
         fs::create_directories(base / "run");
         settings = (base / "settings").string();
-        old_cwd = fs::current_path();
-        fs::current_path(base / "run");
     }
     void TearDown() override {
-        fs::current_path(old_cwd);
         chmod((base / "run").c_str(), 0755);
         fs::remove_all(base);
     }
@@ -49,9 +48,17 @@ class ConfigFiles : public ::testing::Test {
     fs::path cwd_file() const { return base / "run" / CONFIGFILE; }
     fs::path settings_file() const { return fs::path(settings) / CONFIGFILE; }
 
+    // The file service of the desktop game on these two directories.
+    platform::PosixFiles& files(const std::string& settings_dir) {
+        files_ = std::make_unique<platform::PosixFiles>(
+            platform::PosixFilesOptions{(base / "run").string(), settings_dir,
+                                        platform::SettingsPlaces::RunAndSettingsDir, ""});
+        return *files_;
+    }
+
     fs::path base;
-    fs::path old_cwd;
     std::string settings;
+    std::unique_ptr<platform::PosixFiles> files_;
 };
 
 std::vector<uint8_t> image(int16_t f_snd, uint8_t pad0, uint8_t pad1, int32_t d_mode,
@@ -64,11 +71,11 @@ std::vector<uint8_t> image(int16_t f_snd, uint8_t pad0, uint8_t pad1, int32_t d_
 
 TEST_F(ConfigFiles, NoFileAnywhereGivesTheDefaultsAndIsCreatedInTheCurrentDirectory) {
     CONFIGWORK c = {};
-    read_config(&c, settings);
+    read_config(&c, files(settings));
     EXPECT_EQ(c.f_snd, 1);
     EXPECT_EQ(c.d_mode, 0);
     EXPECT_EQ(c.best, NO_BEST_LAP);
-    write_config(&c, settings);
+    write_config(&c, files(settings));
     EXPECT_EQ(get(cwd_file()), image(1, 0, 0, 0, NO_BEST_LAP));
     EXPECT_FALSE(fs::exists(settings_file()));
 }
@@ -91,7 +98,7 @@ TEST_F(ConfigFiles, ShortFilesFillOnlyTheBytesTheyHave) {
     for (const Case& k : cases) {
         put(cwd_file(), k.bytes);
         CONFIGWORK c = {};
-        read_config(&c, settings);
+        read_config(&c, files(settings));
         EXPECT_EQ(c.f_snd, k.f_snd) << k.bytes.size() << " bytes";
         EXPECT_EQ(c.d_mode, k.d_mode) << k.bytes.size() << " bytes";
         EXPECT_EQ(c.best, k.best) << k.bytes.size() << " bytes";
@@ -102,7 +109,7 @@ TEST_F(ConfigFiles, ADisplayRowOutsideTheTableIsReadAsRowZero) {
     for (const int32_t bad : {6, -1, 1 << 30}) {
         put(cwd_file(), image(1, 0, 0, bad, 1234));
         CONFIGWORK c = {};
-        read_config(&c, settings);
+        read_config(&c, files(settings));
         EXPECT_EQ(c.d_mode, 0) << bad;
         EXPECT_EQ(c.best, 1234);
     }
@@ -111,9 +118,9 @@ TEST_F(ConfigFiles, ADisplayRowOutsideTheTableIsReadAsRowZero) {
 TEST_F(ConfigFiles, PaddingBytesAreCarriedThroughAndTheBestLapIsWritten) {
     put(cwd_file(), image(0, 0xAB, 0xCD, 1, NO_BEST_LAP));
     CONFIGWORK c = {};
-    read_config(&c, settings);
+    read_config(&c, files(settings));
     c.best = 83450;
-    write_config(&c, settings);
+    write_config(&c, files(settings));
     const std::vector<uint8_t> written = get(cwd_file());
     ASSERT_EQ(written.size(), 12u);
     EXPECT_EQ(written[2], 0xAB);
@@ -125,10 +132,10 @@ TEST_F(ConfigFiles, TheSettingsDirectoryCopyIsReadFirstAndWrittenToo) {
     put(settings_file(), image(1, 0, 0, 1, 90000));
     put(cwd_file(), image(0, 0, 0, 0, 95000));
     CONFIGWORK c = {};
-    read_config(&c, settings);
+    read_config(&c, files(settings));
     EXPECT_EQ(c.best, 90000);
     c.best = 80000;
-    write_config(&c, settings);
+    write_config(&c, files(settings));
     // Both copies hold the new best lap, so the next start cannot read a stale one.
     EXPECT_EQ(get(settings_file()), image(1, 0, 0, 1, 80000));
     EXPECT_EQ(get(cwd_file()), image(1, 0, 0, 1, 80000));
@@ -137,17 +144,17 @@ TEST_F(ConfigFiles, TheSettingsDirectoryCopyIsReadFirstAndWrittenToo) {
 TEST_F(ConfigFiles, ASettingsDirectoryEndingInASeparatorGetsNoSecondOne) {
     put(settings_file(), image(1, 0, 0, 1, 70000));
     CONFIGWORK c = {};
-    read_config(&c, settings + "/");
+    read_config(&c, files(settings + "/"));
     EXPECT_EQ(c.best, 70000);
 }
 
 TEST_F(ConfigFiles, WithoutASettingsDirectoryOnlyTheCurrentDirectoryIsUsed) {
     put(cwd_file(), image(0, 0, 0, 1, 60000));
     CONFIGWORK c = {};
-    read_config(&c, "");
+    read_config(&c, files(""));
     EXPECT_EQ(c.best, 60000);
     c.best = 50000;
-    write_config(&c, "");
+    write_config(&c, files(""));
     EXPECT_EQ(get(cwd_file()), image(0, 0, 0, 1, 50000));
 }
 
@@ -157,17 +164,17 @@ TEST_F(ConfigFiles, AReadOnlyCurrentDirectoryFallsBackToTheSettingsDirectory) {
     }
     CONFIGWORK c = {1, {0, 0}, 1, 77000};
     chmod((base / "run").c_str(), 0555);
-    write_config(&c, settings);
+    write_config(&c, files(settings));
     EXPECT_FALSE(fs::exists(cwd_file()));
     EXPECT_EQ(get(settings_file()), image(1, 0, 0, 1, 77000));
     CONFIGWORK back = {};
-    read_config(&back, settings);
+    read_config(&back, files(settings));
     EXPECT_EQ(back.best, 77000);
 }
 
 TEST_F(ConfigFiles, AWriteLeavesNoTemporaryFileBehind) {
     CONFIGWORK c = {1, {0, 0}, 0, 1};
-    write_config(&c, settings);
+    write_config(&c, files(settings));
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(base / "run")) {
         ++entries;

@@ -1,7 +1,6 @@
 // The whole game on the headless backend: start-up, the frame tick, the modes and their
 // transitions, the keys of every mode, presentation and shut-down.
 #include <cstring>
-#include <filesystem>
 
 #include "game_run.h"
 #include "shell/config.h"
@@ -35,21 +34,18 @@ TEST_F(GameRun, AMissingDataFileIsNamedAndTheProgramEndsBeforeAnyWindow) {
     };
     for (const Case& c : cases) {
         for (const char* f : c.missing) {
-            std::filesystem::rename(dir / f, dir / (std::string(f) + ".away"));
+            files.remove(f);
         }
         EXPECT_EQ(run(ticks(5)), 0);
         EXPECT_FALSE(plat->has_window());
         EXPECT_TRUE(frames.empty());
         const std::string expected =
-            std::string("box=") +
-            platform::quoted_trace_text((std::string("ファイル：") + c.named +
-                                         " が見つかりません！\nプログラムを終了します.")
-                                            .c_str());
+            std::string("box=") + quoted_trace_text((std::string("ファイル：") + c.named +
+                                                     " が見つかりません！\nプログラムを終了します.")
+                                                        .c_str());
         EXPECT_EQ(boxes_after_frames, " " + expected) << c.named;
-        EXPECT_FALSE(std::filesystem::exists(dir / CONFIGFILE));
-        for (const char* f : c.missing) {
-            std::filesystem::rename(dir / (std::string(f) + ".away"), dir / f);
-        }
+        EXPECT_FALSE(files.settings.has_value());
+        restore_data_files();
     }
 }
 
@@ -66,7 +62,7 @@ TEST_F(GameRun, EachTickPollsTheKeysOnceAndRunsTwoFrames) {
     EXPECT_EQ(frames[0].s_mode, SMODE_INIT);
     EXPECT_EQ(frames[1].s_mode, SMODE_RUN);
     // The settings written at exit are the defaults.
-    const std::vector<uint8_t> cfg = file(CONFIGFILE);
+    const std::vector<uint8_t> cfg = settings_file();
     ASSERT_EQ(cfg.size(), 12u);
     EXPECT_EQ(cfg[0], 1);
     EXPECT_EQ(saved_best(cfg), 5940000);
@@ -133,7 +129,7 @@ TEST_F(GameRun, FullSpeedReachesTheStartLineAndTimingStarts) {
     ASSERT_EQ(run(std::move(o)), 0);
     ASSERT_GE(stt, 0);
     EXPECT_TRUE(timing);
-    EXPECT_EQ(saved_best(file(CONFIGFILE)), 5940000);  // no lap finished: no best yet
+    EXPECT_EQ(saved_best(settings_file()), 5940000);  // no lap finished: no best yet
 }
 
 TEST_F(GameRun, TheKeysOfEveryMode) {
@@ -164,7 +160,7 @@ TEST_F(GameRun, EscapeEndsTheProgramWithTheSettingsSaved) {
     o.keys = keys("20 ESC\n");
     ASSERT_EQ(run(std::move(o)), 0);
     EXPECT_EQ(frames.back().tick, 20);
-    EXPECT_EQ(file(CONFIGFILE).size(), 12u);
+    EXPECT_EQ(settings_file().size(), 12u);
 }
 
 TEST_F(GameRun, TheTimerMessageRetriesAndCancelEndsTheProgramWithTheSettingsSaved) {
@@ -178,7 +174,7 @@ TEST_F(GameRun, TheTimerMessageRetriesAndCancelEndsTheProgramWithTheSettingsSave
     ASSERT_EQ(run(std::move(cancel)), 0);
     EXPECT_TRUE(frames.empty());
     EXPECT_NE(boxes_after_frames.find("タイマーの使い過ぎ。"), std::string::npos);
-    EXPECT_EQ(file(CONFIGFILE).size(), 12u);
+    EXPECT_EQ(settings_file().size(), 12u);
 }
 
 TEST_F(GameRun, NoFrameRunsWhileTheAboutBoxIsOpenAndTheRaceClampsTheGap) {
@@ -219,11 +215,7 @@ TEST_F(GameRun, TheDisplayKeyStepsThroughTheRows) {
         {"row 2 at start without full screen", true, {}, 2, 0, 0, true},
     };
     for (const Case& c : cases) {
-        CONFIGWORK cfg = {1, {0, 0}, c.start_row, 5940000};
-        uint8_t bytes[CONFIG_BYTES];
-        encode_config(&cfg, bytes);
-        std::ofstream(dir / CONFIGFILE, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        put_settings({1, {0, 0}, c.start_row, 5940000});
         HeadlessOptions o = ticks(20);
         o.no_fullscreen = c.no_fullscreen;
         o.refuse_rows = c.refused;
@@ -234,7 +226,7 @@ TEST_F(GameRun, TheDisplayKeyStepsThroughTheRows) {
         o.keys = keys(script.c_str());
         ASSERT_EQ(run(std::move(o)), 0) << c.name;
         EXPECT_EQ(frames.back().d_mode, c.row) << c.name;
-        EXPECT_EQ(file(CONFIGFILE)[4], c.row) << c.name;
+        EXPECT_EQ(settings_file()[4], c.row) << c.name;
         const bool box = (boxes_after_frames +
                           [this] {
                               std::string all;
@@ -254,11 +246,7 @@ TEST_F(GameRun, TheDisplayKeyStepsThroughTheRows) {
 
 TEST_F(GameRun, ThePictureIsPresentedOneToOneOrDoubled) {
     for (const int32_t row : {0, 1}) {
-        CONFIGWORK cfg = {1, {0, 0}, row, 5940000};
-        uint8_t bytes[CONFIG_BYTES];
-        encode_config(&cfg, bytes);
-        std::ofstream(dir / CONFIGFILE, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        put_settings({1, {0, 0}, row, 5940000});
         std::vector<uint32_t> expected;
         on_frame = [&expected](const Game& g) {
             expected.assign(320 * 240, 0);

@@ -84,7 +84,7 @@ TEST_F(GameRun, AFlownLapStartsAtTheStartLineEndsAtTheGoalAndIsSavedAsTheBest) {
     ASSERT_GT(gol, stt) << "never reached the goal line";
     EXPECT_EQ(con, gol) << "the first lap is a new best, asked for in the goal's frame";
     EXPECT_GT(first_lap, 10000);
-    const std::vector<uint8_t> cfg = file(CONFIGFILE);
+    const std::vector<uint8_t> cfg = settings_file();
     ASSERT_EQ(cfg.size(), 12u);
     int32_t saved = 0;
     std::memcpy(&saved, cfg.data() + 8, 4);

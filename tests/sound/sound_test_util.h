@@ -1,21 +1,18 @@
 // Shared pieces of the sound tests: a wave device whose done flags the test sets, a sound
-// record built in memory, and a scratch directory for the data files.
+// record built in memory, and data files in memory.
 #pragma once
-
-#include <unistd.h>
 
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "platform/memory_files.h"
 #include "platform/platform.h"
+#include "sound/music.h"
 #include "sound/soundwork.h"
 
 // A wave device that plays nothing: the test says when a slot is done.
@@ -117,40 +114,20 @@ inline void set_music_text(SOUNDWORK* sp, const std::string& text) {
     std::memcpy(sp->bgm.hgm_bgm.get(), text.data(), text.size());
 }
 
-// Runs each test in an empty directory of its own, since the loaders read the current one.
-class InScratchDir : public ::testing::Test {
+// Gives each test data files of its own, in memory: the loaders read them through the file
+// service.
+class WithDataFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const char* base = std::getenv("HG_TEST_TMP");
-        std::filesystem::path root =
-            base != nullptr ? base : std::filesystem::temp_directory_path();
-        const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string leaf = std::string("sound-") + t->test_suite_name() + "-" + t->name() + "-" +
-                           std::to_string(::getpid());
-        for (char& c : leaf) {
-            if (c == '/') {
-                c = '_';
-            }
-        }
-        dir_ = root / leaf;
-        std::filesystem::create_directories(dir_);
-        old_ = std::filesystem::current_path();
-        std::filesystem::current_path(dir_);
-    }
-    void TearDown() override {
-        std::filesystem::current_path(old_);
-        std::filesystem::remove_all(dir_);
-    }
-
-    static void write_file(const char* name, const std::vector<uint8_t>& bytes) {
-        std::ofstream f(name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()),
-                static_cast<std::streamsize>(bytes.size()));
-    }
-    static void write_file(const char* name, const std::string& text) {
+    void write_file(const char* name, const std::vector<uint8_t>& bytes) { files.put(name, bytes); }
+    void write_file(const char* name, const std::string& text) {
         write_file(name, std::vector<uint8_t>(text.begin(), text.end()));
     }
+    // The music loader on the file as the set-up reads it.
+    void load_music(SOUNDWORK* sp) {
+        std::vector<uint8_t> bytes;
+        load_bgm(sp, platform::read_whole_data_file(files, BGMFILE, BGMFILE_CAP, &bytes) ? &bytes
+                                                                                         : nullptr);
+    }
 
-  private:
-    std::filesystem::path dir_, old_;
+    platform::MemoryFiles files;
 };

@@ -2,11 +2,12 @@
 #include <string>
 #include <vector>
 
+#include "base/trace.h"
 #include "sound/bank.h"
 #include "sound/music.h"
 #include "sound/output.h"
+#include "sound/setup.h"
 #include "sound_test_util.h"
-#include "trace.h"
 
 namespace {
 
@@ -111,16 +112,11 @@ TEST(SoundAdd, ClipEndingAtTheRingsEndIsAddedInOnePiece) {
     EXPECT_EQ(ring[0], 0x80);
 }
 
-class SoundSet : public ::testing::Test {
-  protected:
-    void SetUp() override { g_trace = &log_; }
-    void TearDown() override { g_trace = nullptr; }
-    TraceLog log_;
-};
-
-TEST_F(SoundSet, StartsAnEffectOncePerBlock) {
+TEST(SoundSet, StartsAnEffectOncePerBlock) {
     FakeWaveOut hw;
     auto sp = make_sound({{"QL8_BTM", {0x10}}, {"QL8_GOL", {0x01}}}, &hw);
+    TraceLog log_;
+    sp->trace = &log_;
     sp->blk_cont = 9;
     EXPECT_EQ(sound_set(sp.get(), "QL8_BTM"), 1);
     EXPECT_EQ(sound_set(sp.get(), "QL8_BTM"), 1);
@@ -138,7 +134,7 @@ TEST_F(SoundSet, StartsAnEffectOncePerBlock) {
     EXPECT_EQ(sp->hgm_ringbuff[SND_BLOCK * 10], 0x80 + 0x10);
 }
 
-TEST_F(SoundSet, WhileSoundIsOffAnEffectWaitsInItsBlockOnce) {
+TEST(SoundSet, WhileSoundIsOffAnEffectWaitsInItsBlockOnce) {
     FakeWaveOut hw;
     auto sp = make_sound({{"QL8_BTM", {0x10}}}, &hw);
     for (int frame = 0; frame < 40; ++frame) {
@@ -162,7 +158,7 @@ BankImage good_bank() {
     return img;
 }
 
-class BankFiles : public InScratchDir {
+class BankFiles : public WithDataFiles {
   protected:
     struct Loaded {
         int32_t snd_max, blk_cont, pointer;
@@ -173,7 +169,7 @@ class BankFiles : public InScratchDir {
     Loaded load_and_play() {
         FakeWaveOut hw;
         auto sp = std::make_unique<SOUNDWORK>();
-        sound_setup(sp.get(), &hw);
+        sound_setup(sp.get(), &hw, files);
         EXPECT_GE(sp->snd_max, 0);
         EXPECT_LE(sp->snd_max, SND_KINDS);
         EXPECT_GE(sp->blk_cont, 0);
@@ -349,7 +345,7 @@ TEST_F(BankFiles, KeepsTheStoredFieldsAndMaskBitsOfEveryEffect) {
     FakeWaveOut hw;
     auto sp = std::make_unique<SOUNDWORK>();
     ::testing::internal::CaptureStderr();
-    sound_setup(sp.get(), &hw);
+    sound_setup(sp.get(), &hw, files);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(sp->pointer, 100);
     EXPECT_EQ(sp->blk_cont, 5);
@@ -394,7 +390,7 @@ TEST_F(BankFiles, ShortOrLongSampleStoreFiles) {
         write_bank(good_bank(), bytes);
         FakeWaveOut hw;
         auto sp = std::make_unique<SOUNDWORK>();
-        sound_setup(sp.get(), &hw);
+        sound_setup(sp.get(), &hw, files);
         for (size_t i = 0; i < 100; ++i) {
             ASSERT_EQ(sp->hgm_snddata[i], i < bytes ? 0x01 : 0x80) << i;
         }

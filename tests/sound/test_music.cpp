@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "base/trace.h"
 #include "sound/bank.h"
 #include "sound/music.h"
 #include "sound/output.h"
 #include "sound_test_util.h"
-#include "trace.h"
 
 namespace {
 
@@ -96,10 +96,10 @@ TEST_F(Music, TheExamplePlaysItsIntroThenRepeatsEveryTwoSteps) {
 
 TEST_F(Music, HitsAreCountedInTheTrace) {
     TraceLog log;
-    g_trace = &log;
+    sp_->trace = &log;
     start(EXAMPLE);
     step();
-    g_trace = nullptr;
+    sp_->trace = nullptr;
     EXPECT_EQ(log.music, 2 + 1 + 4);
     EXPECT_EQ(log.events, "");
 }
@@ -227,11 +227,11 @@ TEST_F(Music, MalformedTextsEndCleanly) {
         TraceLog log;
         ::testing::internal::CaptureStderr();
         start(c.text);
-        g_trace = &log;
+        sp_->trace = &log;
         for (int n = 0; n < 8; ++n) {
             step();
         }
-        g_trace = nullptr;
+        sp_->trace = nullptr;
         std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(inst_names(), c.insts);
         EXPECT_EQ(log.music, c.hits);
@@ -270,7 +270,7 @@ TEST(Lserch, InstFollowsTheRepeatBackAndGivesUpAfterOneRound) {
     EXPECT_EQ(lbyte(t, t.len), '}');
 }
 
-class MusicFile : public InScratchDir {};
+class MusicFile : public WithDataFiles {};
 
 TEST_F(MusicFile, IsReadWholeWhateverItsLength) {
     for (size_t n : {0, 1, 1023, 1024, 1025, 2048, 5000}) {
@@ -281,7 +281,7 @@ TEST_F(MusicFile, IsReadWholeWhateverItsLength) {
         }
         write_file(BGMFILE, text);
         SOUNDWORK s{};
-        load_bgm(&s);
+        load_music(&s);
         ASSERT_EQ(s.bgm.bgm_l, static_cast<int32_t>(n));
         ASSERT_NE(s.bgm.hgm_bgm, nullptr);
         EXPECT_EQ(std::memcmp(s.bgm.hgm_bgm.get(), text.data(), n), 0);
@@ -293,7 +293,7 @@ TEST_F(MusicFile, AnOversizedFileIsCutWithAWarning) {
     write_file(BGMFILE, std::string(BGM_TEXT_MAX + 5, '.'));
     SOUNDWORK s{};
     ::testing::internal::CaptureStderr();
-    load_bgm(&s);
+    load_music(&s);
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(s.bgm.bgm_l, BGM_TEXT_MAX);
     EXPECT_EQ(s.bgm.hgm_bgm[BGM_TEXT_MAX], 0);
@@ -302,7 +302,7 @@ TEST_F(MusicFile, AnOversizedFileIsCutWithAWarning) {
 
 TEST_F(MusicFile, AMissingFileLeavesNoText) {
     SOUNDWORK s{};
-    load_bgm(&s);
+    load_music(&s);
     EXPECT_EQ(s.bgm.bgm_l, 0);
     EXPECT_EQ(s.bgm.hgm_bgm, nullptr);
     open_bgm(&s, "PLAY");

@@ -4,6 +4,7 @@
 #include "sound/bank.h"
 #include "sound/music.h"
 #include "sound/output.h"
+#include "sound/setup.h"
 #include "sound_test_util.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST(SoundOut, SoundOffHoldsTheRingAndBothBlocksFollowWhenBackOn) {
     EXPECT_EQ(hw.writes[1].samples[0], 0x02);
 }
 
-class SoundSetup : public InScratchDir {
+class SoundSetup : public WithDataFiles {
   protected:
     void write_data_files() {
         BankImage img;
@@ -151,7 +152,7 @@ TEST_F(SoundSetup, OpensTheDeviceWithTwoSilentBlocksAndSetsTheStartValues) {
     write_data_files();
     FakeWaveOut hw;
     auto sp = std::make_unique<SOUNDWORK>();
-    sound_setup(sp.get(), &hw);
+    sound_setup(sp.get(), &hw, files);
 
     EXPECT_EQ(sp->snd_hard_f, 1);
     ASSERT_EQ(hw.writes.size(), 2u);
@@ -193,7 +194,7 @@ TEST_F(SoundSetup, WithoutADeviceTheGameRunsOnTheSilentPath) {
         FakeWaveOut hw;
         hw.open_ok = false;
         auto sp = std::make_unique<SOUNDWORK>();
-        sound_setup(sp.get(), have_device ? &hw : nullptr);
+        sound_setup(sp.get(), have_device ? &hw : nullptr, files);
         EXPECT_EQ(sp->snd_hard_f, 0);
         EXPECT_TRUE(hw.writes.empty());
         EXPECT_EQ(sound_set(sp.get(), "QL8_BTM"), 1);
@@ -206,7 +207,7 @@ TEST_F(SoundSetup, WithoutADeviceTheGameRunsOnTheSilentPath) {
 TEST_F(SoundSetup, MissingFilesLeaveAnEmptyBankAndNoMusic) {
     FakeWaveOut hw;
     auto sp = std::make_unique<SOUNDWORK>();
-    sound_setup(sp.get(), &hw);
+    sound_setup(sp.get(), &hw, files);
     EXPECT_EQ(sp->snd_hard_f, 1);
     EXPECT_EQ(sp->snd_max, 0);
     EXPECT_EQ(sp->pointer, 0);

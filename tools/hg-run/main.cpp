@@ -1,7 +1,5 @@
 // hg-run: the whole game on the headless backend, for a number of ticks or lock-step with
 // a driver on standard input; writes a per-frame trace, PNG frames and the audio as WAV.
-#include <unistd.h>
-
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -11,11 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "base/trace.h"
+#include "graphics/frame.h"
 #include "options.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/posix_files.h"
 #include "shell/game.h"
-#include "trace.h"
 
 namespace {
 
@@ -59,19 +59,16 @@ std::string trace_line(const Game& g, int64_t frame, int64_t tick, int32_t mode,
     return line;
 }
 
-// The visible 320 x 240 picture at (100, 100) of the frame buffer.
+// The visible picture of the frame buffer.
 bool write_frame_png(const Game& g, const std::string& path) {
     const WGBITMAP& fb = g.wgbtmsi;
-    if (fb.hbtm == nullptr || fb.InfoHeader.biWidth < 420 || picture_height(&fb) < 340) {
+    if (fb.hbtm == nullptr || fb.InfoHeader.biWidth < VIEW_X + VIEW_W ||
+        picture_height(&fb) < VIEW_Y + VIEW_H) {
         return false;
     }
-    const PixelAddress top_left = pixel_address(&fb, 100, 100);
+    const PixelAddress top_left = pixel_address(&fb, VIEW_X, VIEW_Y);
     return platform::write_file(
-        path, platform::indexed_png(top_left.p, top_left.row_step, 320, 240, g.palette_rgb));
-}
-
-std::string absolute_path(const std::string& path) {
-    return path.empty() ? path : fs::absolute(path).string();
+        path, platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H, g.palette_rgb));
 }
 
 bool read_whole_file(const std::string& path, std::string* text) {
@@ -141,13 +138,10 @@ int usage(const std::string& message) {
     return EXIT_USAGE;
 }
 
-// Makes the paths absolute and reads the keys, before the run directory is entered.
+// Reads the keys and opens the outputs.
 bool prepare(Run* run, std::string* error) {
     RunOptions& o = run->o;
-    o.frames_dir = absolute_path(o.frames_dir);
-    o.wav_file = absolute_path(o.wav_file);
-    o.trace_file = absolute_path(o.trace_file);
-    o.headless.settings_dir = absolute_path(o.headless.settings_dir);
+    o.files.run_dir = o.dir;
     if (!o.keys_file.empty()) {
         std::string text, why;
         if (!read_whole_file(o.keys_file, &text)) {
@@ -171,8 +165,8 @@ bool prepare(Run* run, std::string* error) {
             return false;
         }
     }
-    if (!o.dir.empty() && chdir(o.dir.c_str()) != 0) {
-        *error = "cannot enter " + o.dir;
+    if (!o.dir.empty() && !fs::is_directory(o.dir, ec)) {
+        *error = "no run directory " + o.dir;
         return false;
     }
     return true;
@@ -202,15 +196,16 @@ int main(int argc, char** argv) {
             return run.next_input(tick, lines);
         };
     }
+    platform::PosixFiles files(run.o.files);
+    run.o.headless.files = &files;
     platform::HeadlessPlatform plat(run.o.headless);
     run.plat = &plat;
     Game g;
+    g.trace = &run.log;
     g.on_frame = [&run](const Game& game, int32_t mode, int32_t s_mode) {
         run.on_frame(game, mode, s_mode);
     };
-    g_trace = &run.log;
     int result = WinMain(g, plat);
-    g_trace = nullptr;
     if (run.o.lockstep) {
         run.flush_lockstep();
     }

@@ -9,7 +9,9 @@ const char* const hg_run_usage =
     "              [--keys FILE | --lockstep] [--frames OUTDIR] [--every K] [--from F]\n"
     "              [--wav FILE] [--no-audio-device] [--no-fullscreen] [--refuse-rows LIST]\n"
     "              [--timer-fail N] [--about-ticks N] [--answer retry|cancel|ok]\n"
-    "              [--settings-dir DIR] [--trace FILE]\n";
+    "              [--settings-dir DIR | --settings FILE | --no-settings] [--trace FILE]\n"
+    "Without --settings or --no-settings the settings file is read from and written to the\n"
+    "run directory (and DIR of --settings-dir), so a second run starts from the first's.\n";
 
 namespace {
 
@@ -90,6 +92,11 @@ bool apply_option(ArgReader& r, RunOptions* o) {
     if (n == "--no-fullscreen") {
         return flag(&h.no_fullscreen);
     }
+    const bool settings_chosen = o->files.places != platform::SettingsPlaces::RunAndSettingsDir;
+    if (n == "--no-settings") {
+        o->files.places = platform::SettingsPlaces::None;
+        return !r.has_inline && !settings_chosen;
+    }
     if (!r.value(&v)) {
         return false;
     }
@@ -138,8 +145,13 @@ bool apply_option(ArgReader& r, RunOptions* o) {
         return parse_answer(v, &h.answer);
     }
     if (n == "--settings-dir") {
-        h.settings_dir = v;
+        o->files.settings_dir = v;
         return !v.empty();
+    }
+    if (n == "--settings") {
+        o->files.places = platform::SettingsPlaces::OneFile;
+        o->files.settings_file = v;
+        return !v.empty() && !settings_chosen;
     }
     if (n == "--trace") {
         o->trace_file = v;
@@ -165,6 +177,11 @@ bool parse_run_options(int argc, char** argv, RunOptions* options, std::string* 
     }
     if (options->lockstep && !options->keys_file.empty()) {
         *error = "--keys and --lockstep exclude each other";
+        return false;
+    }
+    const platform::PosixFilesOptions& f = options->files;
+    if (f.places != platform::SettingsPlaces::RunAndSettingsDir && !f.settings_dir.empty()) {
+        *error = "--settings-dir, --settings and --no-settings exclude each other";
         return false;
     }
     if (options->lockstep && !options->ticks_given) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/headless/headless.h"
+#include "platform/posix/posix_files.h"
 
 struct RunOptions {
     std::string dir;         // run directory; empty: the current one
@@ -16,6 +17,7 @@ struct RunOptions {
     std::string wav_file;
     std::string trace_file;
     bool ticks_given = false;
+    platform::PosixFilesOptions files;  // run_dir from dir; the settings file's places
     platform::HeadlessOptions headless;
 };
 

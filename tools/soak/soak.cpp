@@ -7,7 +7,6 @@
 // fails the run.
 //   hg-soak [--seed N] [--frames N] [--early N] [--data DIR]
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -19,9 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "base/trace.h"
 #include "platform/headless/headless.h"
+#include "platform/posix/posix_files.h"
 #include "shell/game.h"
-#include "trace.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HG_ASAN 1
@@ -323,9 +323,11 @@ platform::HeadlessOptions session_platform(std::mt19937_64* rng) {
 }
 
 // Runs one session of about session_ticks ticks; false if Escape did not end it.
-bool run_session(std::mt19937_64* rng, int64_t session_ticks, int64_t frame_limit, Tally* t) {
+bool run_session(std::mt19937_64* rng, int64_t session_ticks, int64_t frame_limit,
+                 platform::Files* files, Tally* t) {
     Player player(rng, t, session_ticks);
     platform::HeadlessOptions o = session_platform(rng);
+    o.files = files;
     const int64_t backstop = session_ticks + 200;
     o.ticks = backstop;
     o.tick_input = [&player](int64_t tick, std::vector<platform::KeyLine>* lines) {
@@ -335,7 +337,7 @@ bool run_session(std::mt19937_64* rng, int64_t session_ticks, int64_t frame_limi
     Game g;
     player.watch(&g);
     TraceLog log;
-    g_trace = &log;
+    g.trace = &log;
     int32_t last_mode = -1, last_s_mode = -1;
     g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
         t->frames += 1;
@@ -357,7 +359,6 @@ bool run_session(std::mt19937_64* rng, int64_t session_ticks, int64_t frame_limi
         }
     };
     const int result = WinMain(g, plat);
-    g_trace = nullptr;
     t->sessions += 1;
     if (result != 0) {
         std::fprintf(stderr, "hg-soak: session %" PRId64 " ended with %d\n", t->sessions, result);
@@ -383,7 +384,7 @@ bool make_run_dir(const std::string& data_dir, std::string* dir) {
             return false;
         }
     }
-    return chdir(tmpl.c_str()) == 0;
+    return true;
 }
 
 void report(const SoakOptions& o, const Tally& t) {
@@ -420,6 +421,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hg-soak: cannot prepare a run directory\n");
         return 2;
     }
+    // The run directory holds the data files and the settings file, which each session
+    // starts from and leaves for the next.
+    platform::PosixFiles files({dir, "", platform::SettingsPlaces::RunAndSettingsDir, ""});
     std::mt19937_64 rng(o.seed);
     Tally t;
     bool ok = true;
@@ -434,7 +438,7 @@ int main(int argc, char** argv) {
         const int64_t ticks = t.sessions == 0
                                   ? longest
                                   : longest / 6 + static_cast<int64_t>(rng() % (longest * 5 / 6));
-        ok = run_session(&rng, ticks, o.frames, &t);
+        ok = run_session(&rng, ticks, o.frames, &files, &t);
         if (early_frames < 0 && t.frames >= early_at) {
             early = memory_in_use();
             early_frames = t.frames;
@@ -453,7 +457,6 @@ int main(int argc, char** argv) {
                 static_cast<double>(early.heap) / MIB, early_frames,
                 static_cast<double>(end.heap) / MIB);
     std::error_code ec;
-    fs::current_path("/", ec);
     fs::remove_all(dir, ec);
     if (growth(early, end) > MIB) {
         std::fprintf(stderr, "hg-soak: memory grew by %.2f MiB\n",

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "trace.h"
-
 namespace platform {
 
 // ---------------------------------------------------------------- the virtual wave device
@@ -243,36 +241,9 @@ void HeadlessPlatform::pass_modal_ticks(int32_t n) {
     }
 }
 
-std::string quoted_trace_text(const char* text) {
-    std::string q = "\"";
-    for (const char* p = text; *p != 0; ++p) {
-        switch (*p) {
-            case '\\':
-                q += "\\\\";
-                break;
-            case '"':
-                q += "\\\"";
-                break;
-            case '\n':
-                q += "\\n";
-                break;
-            case '\r':
-                q += "\\r";
-                break;
-            case '\t':
-                q += "\\t";
-                break;
-            default:
-                q += *p;
-        }
-    }
-    return q + "\"";
-}
-
 int HeadlessPlatform::message_box(const char* text_utf8, const char* caption_utf8, BoxIcon /*icon*/,
                                   BoxButtons buttons, bool owner_window) {
     std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
-    trace_event("box", quoted_trace_text(text_utf8).c_str());
     if (owner_window) {
         posted_.push_back({Msg::KillFocus, 0});
         posted_.push_back({Msg::SetFocus, 0});

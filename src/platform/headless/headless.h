@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/picture.h"
 #include "platform/headless/keyscript.h"
-#include "platform/picture.h"
+#include "platform/memory_files.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -62,7 +63,8 @@ struct HeadlessOptions {
     int32_t timer_fail = 0;         // the first set_timer calls that fail
     int32_t about_ticks = 10;       // ticks an about box stays open
     int answer = 0;  // every box's answer; 0: IDOK for OK boxes, IDRETRY for Retry/Cancel
-    std::string settings_dir;
+    // The run's data files and settings file; null: the platform's own empty memory service.
+    Files* files = nullptr;
     // When set, asked before each tick for its key lines instead of keys; false ends the
     // input, and the run closes.
     std::function<bool(int64_t tick, std::vector<KeyLine>* lines)> tick_input;
@@ -107,7 +109,7 @@ class HeadlessPlatform final : public Platform {
 
     uint32_t time_get_time() override { return clock(); }
     uint32_t get_tick_count() override { return clock(); }
-    std::string settings_dir() override { return options_.settings_dir; }
+    Files& files() override { return options_.files != nullptr ? *options_.files : no_files_; }
     WaveOut& wave() override { return wave_; }
 
     // For tests and the runner.
@@ -163,9 +165,7 @@ class HeadlessPlatform final : public Platform {
     PaletteLut lut_ = {};
     HeadlessScreen screen_;
     VirtualWaveOut wave_;
+    MemoryFiles no_files_;
 };
-
-// A message box's text as one trace value: quoted, with \, " and line breaks escaped.
-std::string quoted_trace_text(const char* text);
 
 }  // namespace platform

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/font.h"
-#include "platform/picture.h"
+#include "platform/draw/font.h"
+#include "platform/draw/picture.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/font.h"
+#include "platform/draw/font.h"
+#include "platform/posix/settings_dir.h"
+#include "platform/sdl/desktop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_measure.h"
-#include "platform/settings_dir.h"
 
 namespace {
 
@@ -125,7 +126,10 @@ uint8_t virtual_key(const SDL_Keysym& key) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() {
+// The data files in the current directory, the settings also in the XDG settings directory.
+SdlPlatform::SdlPlatform()
+    : files_({"", platform::xdg_settings_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
+              platform::SettingsPlaces::RunAndSettingsDir, ""}) {
     // SIGINT and SIGTERM are the program's own: they ask for the close command.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -492,6 +496,16 @@ int SdlPlatform::message_box(const char* text_utf8, const char* caption_utf8,
     return chosen;
 }
 
-std::string SdlPlatform::settings_dir() {
-    return platform::xdg_settings_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+// ---------------------------------------------------------------- the program's platform
+
+std::unique_ptr<platform::Platform> make_desktop_platform() {
+    return std::make_unique<SdlPlatform>();
+}
+
+void request_desktop_close() {
+    SdlPlatform::request_close();
+}
+
+bool desktop_close_pending() {
+    return SdlPlatform::close_pending();
 }

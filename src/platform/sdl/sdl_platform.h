@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/picture.h"
+#include "platform/draw/picture.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_files.h"
 
 class SdlPlatform final : public platform::Platform {
   public:
@@ -51,7 +52,7 @@ class SdlPlatform final : public platform::Platform {
 
     uint32_t time_get_time() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
     uint32_t get_tick_count() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
-    std::string settings_dir() override;
+    platform::Files& files() override { return files_; }
     platform::WaveOut& wave() override { return *wave_; }
 
   private:
@@ -87,4 +88,5 @@ class SdlPlatform final : public platform::Platform {
     std::deque<platform::Message> posted_;
     bool held_[256] = {};
     std::unique_ptr<platform::WaveOut> wave_;
+    platform::PosixFiles files_;
 };

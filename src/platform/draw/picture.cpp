@@ -1,4 +1,4 @@
-#include "platform/picture.h"
+#include "platform/draw/picture.h"
 
 #include <algorithm>
 #include <cstring>

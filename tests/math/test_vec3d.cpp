@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "world/vec3d.h"
+#include "math/vec3d.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "world/vec3d.h"
+#include "math/vec3d.h"
 
 #include <cmath>
 

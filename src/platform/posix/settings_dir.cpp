@@ -1,4 +1,4 @@
-#include "platform/settings_dir.h"
+#include "platform/posix/settings_dir.h"
 
 namespace platform {
 

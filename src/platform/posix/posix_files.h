@@ -1,0 +1,51 @@
+// The file service on disk: the data files of a run directory, and the settings file in
+// its places.
+//
+// Only regular files are read: a file is opened without blocking (a FIFO cannot hold the
+// game) and checked before a byte is read. The settings file has two places, the settings
+// directory and the run directory. It is read from the settings directory, else from the
+// run directory; it is written to the run directory, else to the settings directory. When a
+// copy exists in the settings directory, that copy is written too (first), so that the next
+// start, which reads it first, never sees a stale best lap. Every write goes to a temporary
+// file in the same directory, which is synced and then renamed over the old one.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform {
+
+enum class SettingsPlaces : uint8_t {
+    RunAndSettingsDir,  // the two places above
+    OneFile,            // exactly settings_file, nothing else
+    None,               // no settings file: read nothing, write nothing
+};
+
+struct PosixFilesOptions {
+    std::string run_dir;       // where the data files are; "" is the current directory
+    std::string settings_dir;  // the settings directory, "" for none (RunAndSettingsDir)
+    SettingsPlaces places = SettingsPlaces::RunAndSettingsDir;
+    std::string settings_file;  // OneFile
+};
+
+class PosixFiles final : public Files {
+  public:
+    explicit PosixFiles(PosixFilesOptions options) : options_(std::move(options)) {}
+
+    FileFault check_data_file(const char* name, size_t cap) override;
+    FileFault read_data_file(const char* name, size_t cap, std::vector<uint8_t>* bytes) override;
+    bool read_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) override;
+    bool write_settings(const char* name, const std::vector<uint8_t>& bytes) override;
+
+  private:
+    std::string in_run_dir(const char* name) const;
+    std::string in_settings_dir(const char* name) const;
+
+    PosixFilesOptions options_;
+};
+
+// dir/name, with no second separator when dir ends in one; name alone when dir is "".
+std::string join_path(const std::string& dir, const char* name);
+
+}  // namespace platform
