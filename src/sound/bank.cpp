@@ -100,7 +100,7 @@ void read_snd_bank(SOUNDWORK* sp, const std::vector<uint8_t>* file) {
     }
     // A shorter file leaves the rest of the image zero; a longer one's excess is ignored.
     uint8_t image[SOUND_BANK_BYTES] = {};
-    std::memcpy(image, file->data(), std::min(file->size(), sizeof image));
+    std::copy_n(file->begin(), std::min(file->size(), sizeof image), image);
     sp->pointer =
         checked_field(read_le32(image + BANK_POINTER), 0, SND_STORE_MAX, 0, "sample store size");
     sp->blk_cont =
@@ -120,7 +120,7 @@ void read_snd_store(SOUNDWORK* sp, const std::vector<uint8_t>* file) {
         return;
     }
     // Bytes a shorter file does not reach keep 0x80; a longer file's excess is ignored.
-    std::memcpy(sp->hgm_snddata.get(), file->data(), std::min(file->size(), pointer));
+    std::copy_n(file->begin(), std::min(file->size(), pointer), sp->hgm_snddata.get());
 }
 
 namespace {
