@@ -83,7 +83,7 @@ TEST_F(HgRun, NamesABadKeyLine) {
     EXPECT_NE(read_text(top_ / "stderr").find("line 3"), std::string::npos);
 }
 
-TEST_F(HgRun, TracesEveryFrameTheSameWayTwice) {
+TEST_F(HgRun, WritesEveryFrameTheSameWayTwice) {
     std::ofstream(top_ / "keys") << "3 S\n6\n";
     const std::string args =
         "--ticks 40 --keys ../keys --settings-dir ../settings --trace ../trace-%d --wav "

@@ -94,7 +94,7 @@ TEST_F(Music, TheExamplePlaysItsIntroThenRepeatsEveryTwoSteps) {
     }
 }
 
-TEST_F(Music, HitsAreCountedInTheTrace) {
+TEST_F(Music, HitsAreCountedInTheLog) {
     TraceLog log;
     sp_->trace = &log;
     start(EXAMPLE);
@@ -141,7 +141,7 @@ TEST_F(Music, ATitleWithoutHitsStillAdvances) {
     EXPECT_EQ(sp_->bgm.inst[0].p, 31);
 }
 
-TEST_F(Music, AnInstrumentEndsAtTheClosingBrace) {
+TEST_F(Music, AnInstrumentEndsAtTheEndOfItsBlock) {
     start("PLAY {\n KICK @.@.\n HAT @\n KICK @@\n}\nOTHER { KICK @@@@@@@@ } ]");
     EXPECT_EQ(inst_names(), (std::vector<std::string>{"KICK", "HAT"}));
     EXPECT_EQ(step(), (Hits{KICK | HAT, 0, KICK, 0, KICK, KICK, 0, 0}));
