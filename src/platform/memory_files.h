@@ -23,7 +23,8 @@ class MemoryFiles final : public Files {
     FileFault check_data_file(const char* name, size_t cap) override;
     FileFault read_data_file(const char* name, size_t cap, std::vector<uint8_t>* bytes) override;
     bool read_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) override;
-    bool write_settings(const char* name, const std::vector<uint8_t>& bytes) override;
+    bool write_settings(const char* name, std::vector<uint8_t> bytes,
+                        const SettingsMerge& merge) override;
 
     // The settings file: none until one is written or set here.
     std::optional<std::vector<uint8_t>> settings;

@@ -83,6 +83,7 @@ struct Game {
     // Settings in force.
     int16_t f_snd = 0;
     int32_t d_mode = 0;
+    bool best_reset = false;  // E with Space forgot the best lap in this run
 
     // Display modes.
     int16_t f_old_full = 0;

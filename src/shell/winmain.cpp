@@ -100,7 +100,7 @@ void destroy_window_contents(Game& g) {
     r.m_config.f_snd = g.f_snd;
     r.m_config.best = r.m_timer.lap_best;
     r.m_config.d_mode = g.d_mode;
-    write_config(&r.m_config, g.plat->files());
+    write_config(&r.m_config, g.plat->files(), !g.best_reset);
     g.records.reset();
     g.plat->post_message({platform::Msg::Quit, 0});
 }

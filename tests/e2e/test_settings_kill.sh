@@ -4,7 +4,7 @@
 #     leaves a 12-byte settings file holding either the old or the new settings.
 #  2. A read-only current directory, as a user other than root: the settings go to the
 #     settings directory and are read from there at the next start.
-#  3. SIGTERM and SIGINT to the real program save the settings (needs hoxen-glimp and Xvfb;
+#  3. SIGTERM, SIGINT and SIGHUP to the real program save the settings (needs hoxen-glimp and Xvfb;
 #     without them this part is skipped, and so the whole test reports 77).
 set -u
 
@@ -77,6 +77,13 @@ inside=$(find "$run" -name 'quorl008.cfg.*' | wc -l | tr -d ' ')
 echo "ok: $kills kills over runs of about $((span / 1000)) ms: $old_left left the old settings, $new_left the new, $inside fell inside a write"
 [ "$old_left" -gt 0 ] && [ "$new_left" -gt 0 ] ||
     fail "the kills never fell both before and after a write"
+# The next start removes what the killed writes left; they are older than it.
+sleep 0.05
+"$hg_run" --dir "$run" --ticks 3 --keys "$tmp/switch.keys" >/dev/null 2>&1 ||
+    fail "a whole run after the kills failed"
+left=$(find "$run" -name 'quorl008.cfg.*' | wc -l | tr -d ' ')
+[ "$left" -eq 0 ] || fail "$left temporaries of killed writes are still there after a start"
+echo "ok: the next start removed the temporaries of the killed writes"
 
 # ---------------------------------------------------------------- 2. a read-only directory
 as_other=()
@@ -121,7 +128,7 @@ for round in 1 2; do
 done
 echo "ok: with a read-only current directory the settings go to the settings directory and come back"
 
-# ---------------------------------------------------------------- 3. SIGTERM and SIGINT
+# ---------------------------------------------------------------- 3. SIGTERM, SIGINT, SIGHUP
 game="$build_dir/hoxen-glimp"
 for tool in Xvfb xdotool timeout; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
@@ -130,7 +137,7 @@ done
 
 start_xvfb
 export XDG_CONFIG_HOME="$tmp/xdg"
-for sig in TERM INT; do
+for sig in TERM INT HUP; do
     run="$tmp/run-$sig"
     copy_data "$run"
     rm -rf "$XDG_CONFIG_HOME"
@@ -151,4 +158,4 @@ for sig in TERM INT; do
     got=$(hex "$run/quorl008.cfg")
     [ "$got" = "0000000000000000fa450100" ] || fail "SIG$sig: settings $got"
 done
-echo "ok: SIGTERM and SIGINT save the settings"
+echo "ok: SIGTERM, SIGINT and SIGHUP save the settings"
