@@ -28,5 +28,5 @@ if(HG_FUZZ)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/blit.cpp
     ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/draw/picture.cpp
     ${CMAKE_SOURCE_DIR}/src/sound/output.cpp
-    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+    PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-pc-guard,inline-8bit-counters,trace-cmp,pc-table,indirect-calls")
 endif()

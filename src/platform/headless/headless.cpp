@@ -82,6 +82,11 @@ void HeadlessPlatform::resize_screen(int32_t w, int32_t h) {
 }
 
 void HeadlessPlatform::present(const Picture& picture) {
+    if (!options_.convert_pictures) {
+        screen_.presents += 1;
+        screen_.text.clear();
+        return;
+    }
     if (full_) {
         resize_screen(full_w_, full_h_);
     } else {
