@@ -51,6 +51,11 @@ class Files {
     // could be written nowhere.
     virtual bool write_settings(const char* name, std::vector<uint8_t> bytes,
                                 const SettingsMerge& merge) = 0;
+
+    // Files kept beside the settings file (the recordings of races), written atomically
+    // where the settings are written; false when they cannot be.
+    virtual bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) = 0;
+    virtual bool remove_beside_settings(const char* name) = 0;
 };
 
 // The data file's contents, or false (bytes empty) on any fault.

@@ -70,4 +70,16 @@ bool MemoryFiles::write_settings(const char* /*name*/, std::vector<uint8_t> byte
     return true;
 }
 
+bool MemoryFiles::write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) {
+    if (!settings_writable) {
+        return false;
+    }
+    beside[name] = bytes;
+    return true;
+}
+
+bool MemoryFiles::remove_beside_settings(const char* name) {
+    return settings_writable && beside.erase(name) > 0;
+}
+
 }  // namespace platform

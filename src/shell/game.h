@@ -2,6 +2,7 @@
 // program entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -106,6 +107,10 @@ struct Game {
     // For the headless runner: called after every frame with the mode and step that ran.
     std::function<void(const Game&, int32_t mode_ran, int32_t s_mode_ran)> on_frame;
 };
+
+// The document of the run directory: it is only checked for, never read, so it has no cap.
+inline constexpr const char* DOCFILE = "quorl008.wri";
+constexpr size_t DOCFILE_CAP = SIZE_MAX;
 
 // The program entry: checks the data files, creates the window, runs the message loop.
 int WinMain(Game& g, platform::Platform& plat);

@@ -22,11 +22,7 @@
 namespace {
 
 constexpr const char* szAppName = "QUORL008";
-constexpr const char* DOCFILE = "quorl008.wri";
 constexpr uint32_t FRAME_PERIOD_MS = 24;
-
-// A data file that is never read only has to be there.
-constexpr size_t DOCFILE_CAP = SIZE_MAX;
 
 // 1 if the file can be read; otherwise names it in a message box. A file that is there but
 // cannot be used (not a regular file, unreadable, beyond its cap) counts as missing; the

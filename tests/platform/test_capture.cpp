@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checksums.h"
 #include "platform/headless/capture.h"
 
 namespace {
@@ -23,9 +24,9 @@ const uint8_t* bytes(const char* s) {
 }
 
 TEST(Checksums, MatchTheirKnownValues) {
-    EXPECT_EQ(platform::crc32(bytes("IEND"), 4), 0xAE426082u);
-    EXPECT_EQ(platform::crc32(bytes("123456789"), 9), 0xCBF43926u);
-    EXPECT_EQ(platform::adler32(bytes("Wikipedia"), 9), 0x11E60398u);
+    EXPECT_EQ(crc32(bytes("IEND"), 4), 0xAE426082u);
+    EXPECT_EQ(crc32(bytes("123456789"), 9), 0xCBF43926u);
+    EXPECT_EQ(adler32(bytes("Wikipedia"), 9), 0x11E60398u);
 }
 
 struct Chunk {
@@ -42,7 +43,7 @@ std::vector<Chunk> chunks_of(const std::vector<uint8_t>& png) {
     while (at + 12 <= png.size()) {
         const uint32_t n = be32(&png[at]);
         EXPECT_LE(at + 12 + n, png.size());
-        EXPECT_EQ(platform::crc32(&png[at + 4], n + 4), be32(&png[at + 8 + n]));
+        EXPECT_EQ(crc32(&png[at + 4], n + 4), be32(&png[at + 8 + n]));
         chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
                           std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + n)});
         at += 12 + n;
@@ -66,7 +67,7 @@ std::vector<uint8_t> unstore(const std::vector<uint8_t>& z) {
         raw.insert(raw.end(), z.begin() + at + 5, z.begin() + at + 5 + len);
         at += 5 + len;
     }
-    EXPECT_EQ(be32(&z.at(at)), platform::adler32(raw.data(), raw.size()));
+    EXPECT_EQ(be32(&z.at(at)), adler32(raw.data(), raw.size()));
     EXPECT_EQ(at + 4, z.size());
     return raw;
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "base/checksums.h"
+
 namespace platform {
 
 namespace {
@@ -61,35 +63,6 @@ std::vector<uint8_t> zlib_stored(const std::vector<uint8_t>& raw) {
 }
 
 }  // namespace
-
-uint32_t crc32(const uint8_t* p, size_t n) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
-uint32_t adler32(const uint8_t* p, size_t n) {
-    constexpr uint32_t MOD = 65521;
-    uint32_t a = 1, b = 0;
-    for (size_t i = 0; i < n; ++i) {
-        a = (a + p[i]) % MOD;
-        b = (b + a) % MOD;
-    }
-    return b << 16 | a;
-}
 
 std::vector<uint8_t> indexed_png(const uint8_t* top_left, int32_t row_step, int32_t width,
                                  int32_t height, const Rgb* palette) {

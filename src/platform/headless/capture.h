@@ -20,8 +20,4 @@ std::vector<uint8_t> wav_u8_mono(const std::vector<uint8_t>& samples, uint32_t r
 // Writes bytes to path; false when the file cannot be written.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
 
-// The checksums of PNG chunks and zlib streams.
-uint32_t crc32(const uint8_t* p, size_t n);
-uint32_t adler32(const uint8_t* p, size_t n);
-
 }  // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/posix/posix_files.h"
 
+#include <unistd.h>
+
 #include "platform/posix/posix_io.h"
 #include "platform/posix/posix_settings.h"
 
@@ -62,6 +64,34 @@ bool PosixFiles::write_settings(const char* name, std::vector<uint8_t> bytes,
     posix::SettingsPaths paths;
     return settings_paths(name, &paths) &&
            posix::write_settings_file(paths, std::move(bytes), merge);
+}
+
+bool PosixFiles::beside_settings(const char* name, std::string* path) const {
+    switch (options_.places) {
+        case SettingsPlaces::None:
+            return false;
+        case SettingsPlaces::OneFile:
+            *path = join_path(posix::parent_dir(options_.settings_file), name);
+            return true;
+        case SettingsPlaces::RunAndSettingsDir:
+            break;
+    }
+    if (options_.settings_dir.empty()) {
+        *path = in_run_dir(name);
+        return true;
+    }
+    *path = join_path(options_.settings_dir, name);
+    return posix::make_dirs(options_.settings_dir);
+}
+
+bool PosixFiles::write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) {
+    std::string path;
+    return beside_settings(name, &path) && posix::write_atomically(path, bytes);
+}
+
+bool PosixFiles::remove_beside_settings(const char* name) {
+    std::string path;
+    return beside_settings(name, &path) && unlink(path.c_str()) == 0;
 }
 
 }  // namespace platform

@@ -41,11 +41,17 @@ class PosixFiles final : public Files {
     bool read_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) override;
     bool write_settings(const char* name, std::vector<uint8_t> bytes,
                         const SettingsMerge& merge) override;
+    // Beside the settings file: in the settings directory, else the run directory; beside
+    // the one settings file; nowhere without settings.
+    bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) override;
+    bool remove_beside_settings(const char* name) override;
 
   private:
     std::string in_run_dir(const char* name) const;
     // The settings file's places; false when there are none.
     bool settings_paths(const char* name, posix::SettingsPaths* paths) const;
+    // Where a file beside the settings goes; false without settings.
+    bool beside_settings(const char* name, std::string* path) const;
 
     PosixFilesOptions options_;
     timespec started_at_ = {};  // temporaries older than this were left by killed writes
