@@ -42,6 +42,7 @@ trap cleanup EXIT
 limits_of() {
     case "$1" in
         fuzz_music) echo "-max_len=1024" ;;
+        fuzz_replay) echo "-max_len=2048" ;;
         *) echo "" ;;
     esac
 }
