@@ -128,6 +128,42 @@ for round in 1 2; do
 done
 echo "ok: with a read-only current directory the settings go to the settings directory and come back"
 
+# ---------------------------------------------------------------- 2b. unreadable files
+# As a user other than root: a data file that cannot be read counts as missing, and a
+# settings file that cannot be read is neither read nor overwritten.
+un="$tmp/unreadable"
+copy_data "$un"
+chmod 755 "$un"
+chmod 644 "$un"/*
+chmod 000 "$un/ql8_wav.dat"
+(cd "$un" && "${as_other[@]}" "$tmp/hg-run" --ticks 3 --trace /dev/null) >"$tmp/game.log" 2>&1 ||
+    fail "an unreadable data file: hg-run failed"
+grep -q '^ql8_wav.dat: cannot be read$' "$tmp/game.log" ||
+    fail "an unreadable data file is not named as unreadable"
+grep -q 'ファイル：ql8_wav.dat が見つかりません' "$tmp/game.log" ||
+    fail "an unreadable data file gives no missing-file box"
+chmod 644 "$un/ql8_wav.dat"
+printf '\001\000\000\000\001\000\000\000\372\105\001\000' >"$un/quorl008.cfg"
+chmod 000 "$un/quorl008.cfg"
+good="$tmp/good-settings"
+mkdir -p "$good"
+printf '\000\000\000\000\000\000\000\000\020\047\000\000' >"$good/quorl008.cfg"
+[ ${#as_other[@]} -eq 0 ] || chown -R nobody "$good" "$un"
+chmod 755 "$good"
+(cd "$un" && "${as_other[@]}" "$tmp/hg-run" --ticks 3 --keys "$tmp/switch.keys" \
+    --settings-dir "$good" --trace "$good/trace.txt") >"$tmp/game.log" 2>&1 ||
+    fail "an unreadable settings file: hg-run failed"
+grep -q "quorl008.cfg: cannot be read; not read, and left as it is" "$tmp/game.log" ||
+    fail "an unreadable settings file is not named: $(cat "$tmp/game.log")"
+case "$(head -n 1 "$good/trace.txt")" in
+    *" lap_best=10000 "*) ;;
+    *) fail "the readable copy's best lap was not read: $(head -n 1 "$good/trace.txt")" ;;
+esac
+chmod 644 "$un/quorl008.cfg"
+[ "$(hex "$un/quorl008.cfg")" = "0100000001000000fa450100" ] ||
+    fail "the unreadable settings file was overwritten"
+echo "ok: unreadable data and settings files are refused, and the unreadable settings are kept"
+
 # ---------------------------------------------------------------- 3. SIGTERM, SIGINT, SIGHUP
 game="$build_dir/hoxen-glimp"
 for tool in Xvfb xdotool timeout; do
