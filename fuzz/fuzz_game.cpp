@@ -11,7 +11,6 @@
 // pictures are not converted to true colour: the game's drawing is what is tested.
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -46,15 +45,11 @@ constexpr char MUSIC[] =
 
 // The real bank and sample store, read once, and the short music text.
 platform::MemoryFiles& data_files() {
-    static platform::MemoryFiles files;
-    static bool done = false;
-    if (!done) {
-        for (const char* f : {"ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"}) {
-            files.put(f, read_disk_file(std::filesystem::path(HG_DATA_DIR) / f));
-        }
-        files.put("bgm.drm", std::vector<uint8_t>(MUSIC, MUSIC + sizeof MUSIC - 1));
-        done = true;
-    }
+    static platform::MemoryFiles files = [] {
+        platform::MemoryFiles f = shipped_data_files(HG_DATA_DIR);
+        f.put("bgm.drm", std::vector<uint8_t>(MUSIC, MUSIC + sizeof MUSIC - 1));
+        return f;
+    }();
     return files;
 }
 

@@ -5,7 +5,6 @@
 // Input: one byte choosing the form (even: the bytes are the whole file; odd: they are the
 // event stream of a file made around them), then the bytes. Every event is at least a byte,
 // so a stream plays for no more ticks than it has bytes (tools/fuzz.sh keeps them short).
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,14 +20,7 @@ namespace {
 constexpr int64_t MAX_TICKS = 64;
 
 platform::MemoryFiles& data_files() {
-    static platform::MemoryFiles files;
-    static bool done = false;
-    if (!done) {
-        for (const char* f : {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"}) {
-            files.put(f, read_disk_file(std::filesystem::path(HG_DATA_DIR) / f));
-        }
-        done = true;
-    }
+    static platform::MemoryFiles files = shipped_data_files(HG_DATA_DIR);
     return files;
 }
 
@@ -65,11 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     replay::PlaybackPlatform plat(file, files, &output, replay::PlaybackOptions{});
     TraceLog log;
     Game g;
-    g.trace = &log;
-    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
-        plat.frame(game, mode, s_mode, log);
-        log = TraceLog();
-    };
+    replay::follow_playback(g, plat, log);
     WinMain(g, plat);
     return 0;
 }

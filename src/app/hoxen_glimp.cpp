@@ -77,11 +77,7 @@ int play_back(platform::Platform& desktop, const char* path) {
     replay::PlaybackPlatform plat(file, desktop.files(), &desktop, {.real_time = true});
     TraceLog log;
     Game g;
-    g.trace = &log;
-    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
-        plat.frame(game, mode, s_mode, log);
-        log = TraceLog();
-    };
+    replay::follow_playback(g, plat, log);
     WinMain(g, plat);
     return plat.diverged() ? 1 : 0;
 }

@@ -346,4 +346,17 @@ bool PlaybackPlatform::RecordedFiles::read_settings(const char*, size_t max,
     return true;
 }
 
+void follow_playback(Game& g, PlaybackPlatform& plat, TraceLog& log,
+                     std::function<void(const Game&, int32_t, int32_t)> then) {
+    g.trace = &log;
+    g.on_frame = [&plat, &log, then = std::move(then)](const Game& game, int32_t mode,
+                                                       int32_t s_mode) {
+        plat.frame(game, mode, s_mode, log);
+        if (then) {
+            then(game, mode, s_mode);
+        }
+        log = TraceLog();
+    };
+}
+
 }  // namespace replay

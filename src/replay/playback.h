@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -134,5 +135,10 @@ class PlaybackPlatform final : public platform::Platform {
     std::deque<platform::Message> posted_;  // the game's own, once the recording has ended
     bool close_sent_ = false;
 };
+
+// Hooks the game's frames to the playback's checks; the game's trace goes to log. then, when
+// given, sees each frame after that.
+void follow_playback(Game& g, PlaybackPlatform& plat, TraceLog& log,
+                     std::function<void(const Game&, int32_t, int32_t)> then = nullptr);
 
 }  // namespace replay

@@ -69,6 +69,16 @@ std::string trace_line(const Game& g, int64_t frame, int64_t tick, int32_t mode,
     return line;
 }
 
+int32_t LapWatch::frame(const Game& g) {
+    if (g.records == nullptr) {
+        return 0;
+    }
+    const TIMERWORK& t = g.records->m_timer;
+    const bool ended = last_cont_f_ != 0 && t.cont_f == 0 && t.lap > 0 && t.lap == t.lap_cont;
+    last_cont_f_ = t.cont_f;
+    return ended ? t.lap : 0;
+}
+
 uint64_t hash_bytes(uint64_t h, const void* bytes, size_t n) {
     const auto* p = static_cast<const uint8_t*>(bytes);
     for (size_t i = 0; i < n; ++i) {

@@ -13,6 +13,7 @@
 
 #include "platform/memory_files.h"
 #include "platform/posix/posix_files.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ using platform::FileFault;
 
 class PosixDataFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("hg-files-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = fresh_test_dir("files"); }
     void TearDown() override { fs::remove_all(dir); }
 
     void write(const std::string& name, const std::string& text) const {

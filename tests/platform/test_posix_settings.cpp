@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/posix/posix_files.h"
+#include "scratch_dir.h"
 #include "shell/config.h"
 
 namespace {
@@ -34,10 +35,7 @@ Bytes with_best(int32_t best) {
 class PosixSettings : public ::testing::Test {
   protected:
     void SetUp() override {
-        base = fs::temp_directory_path() /
-               ("hg-settings-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base);
+        base = fresh_test_dir("settings");
         fs::create_directories(run_dir());
         fs::create_directories(settings_dir());
     }

@@ -100,7 +100,9 @@ class Replays : public ::testing::Test {
         return out;
     }
 
-    Outcome play_back(const ReplayFile& file, bool* diverged = nullptr, int64_t* at = nullptr) {
+    // then, when given, sees each frame after the playback's check.
+    Outcome play_back(const ReplayFile& file, bool* diverged = nullptr, int64_t* at = nullptr,
+                      const std::function<void(const Game&)>& then = nullptr) {
         std::unique_ptr<replay::PlaybackPlatform> back;
         HeadlessOptions o;
         o.ticks = -1;
@@ -113,6 +115,9 @@ class Replays : public ::testing::Test {
             },
             [&](const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log) {
                 back->frame(g, mode, s_mode, log);
+                if (then) {
+                    then(g);
+                }
             },
             [&] { return back->tick(); });
         if (diverged != nullptr) {
@@ -125,12 +130,7 @@ class Replays : public ::testing::Test {
         return out;
     }
 
-    static platform::KeyTimeline keys(const char* script) {
-        platform::KeyTimeline timeline;
-        std::string error;
-        EXPECT_TRUE(platform::parse_key_timeline(script, &timeline, &error)) << error;
-        return timeline;
-    }
+    static platform::KeyTimeline keys(const char* script) { return key_timeline(script); }
 
     platform::MemoryFiles files;
 };
@@ -343,27 +343,14 @@ class KeptRaces : public Replays {
         std::string why;
         EXPECT_TRUE(replay::decode_replay(bytes.data(), bytes.size(), &file, &why)) << why;
         std::vector<int32_t> laps;
-        int32_t last_cont_f = 0;
-        std::unique_ptr<replay::PlaybackPlatform> back;
-        HeadlessOptions o;
-        o.ticks = -1;
-        play(
-            o,
-            [&](platform::HeadlessPlatform& h) -> platform::Platform& {
-                back = std::make_unique<replay::PlaybackPlatform>(file, files, &h,
-                                                                  replay::PlaybackOptions{});
-                return *back;
-            },
-            [&](const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log) {
-                back->frame(g, mode, s_mode, log);
-                const TIMERWORK& t = g.records->m_timer;
-                if (last_cont_f != 0 && t.cont_f == 0 && t.lap > 0 && t.lap == t.lap_cont) {
-                    laps.push_back(t.lap);
-                }
-                last_cont_f = t.cont_f;
-            },
-            [&] { return back->tick(); });
-        EXPECT_FALSE(back->diverged());
+        LapWatch watch;
+        bool diverged = true;
+        play_back(file, &diverged, nullptr, [&](const Game& g) {
+            if (const int32_t lap = watch.frame(g); lap > 0) {
+                laps.push_back(lap);
+            }
+        });
+        EXPECT_FALSE(diverged);
         return laps;
     }
 };

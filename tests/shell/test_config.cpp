@@ -13,6 +13,7 @@
 
 #include "platform/posix/posix_files.h"
 #include "race/timer.h"
+#include "scratch_dir.h"
 #include "shell/config.h"
 #include "shell/game.h"
 
@@ -24,10 +25,7 @@ namespace {
 class ConfigFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        base = fs::temp_directory_path() /
-               ("hg-config-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base);
+        base = fresh_test_dir("config");
         fs::create_directories(base / "run");
         settings = (base / "settings").string();
     }

@@ -9,6 +9,7 @@
 
 #include "game_run.h"
 #include "platform/posix/posix_files.h"
+#include "scratch_dir.h"
 #include "sound/bank.h"
 #include "sound/music.h"
 
@@ -20,10 +21,7 @@ class HostileFiles : public GameRun {
   protected:
     void SetUp() override {
         GameRun::SetUp();
-        base = fs::temp_directory_path() /
-               ("hg-hostile-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base);
+        base = fresh_test_dir("hostile");
     }
     void TearDown() override { fs::remove_all(base); }
 

@@ -51,22 +51,6 @@ bool read_whole_file(const std::string& path, std::string* text) {
     return true;
 }
 
-// The laps a run completes: a lap ends where the clock stops with the lap's time.
-struct LapWatch {
-    int32_t last_cont_f = 0;
-    int laps = 0;
-
-    void frame(const Game& g) {
-        const TIMERWORK& t = g.records->m_timer;
-        if (last_cont_f != 0 && t.cont_f == 0 && t.lap > 0 && t.lap == t.lap_cont) {
-            ++laps;
-            std::printf("lap %d: %d ms (%d'%02d\"%03d)\n", laps, t.lap, t.lap / 60000,
-                        t.lap / 1000 % 60, t.lap % 1000);
-        }
-        last_cont_f = t.cont_f;
-    }
-};
-
 struct Run {
     RunOptions o;
     std::FILE* trace = nullptr;
@@ -78,6 +62,7 @@ struct Run {
     replay::Recorder* recorder = nullptr;
     replay::PlaybackPlatform* playback = nullptr;
     LapWatch laps;
+    int lap_count = 0;
 
     void on_frame(const Game& g, int32_t mode, int32_t s_mode) {
         const std::string line = trace_line(g, frame, tick(), mode, s_mode, log);
@@ -87,8 +72,9 @@ struct Run {
         if (playback != nullptr) {
             playback->frame(g, mode, s_mode, log);
         }
-        if (o.verify && g.records != nullptr) {
-            laps.frame(g);
+        if (const int32_t lap = laps.frame(g); o.verify && lap > 0) {
+            std::printf("lap %d: %d ms (%d'%02d\"%03d)\n", ++lap_count, lap, lap / 60000,
+                        lap / 1000 % 60, lap % 1000);
         }
         log = TraceLog();
         if (trace != nullptr) {
