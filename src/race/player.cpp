@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/blit.h"
+#include "math/extended.h"
 #include "race/timer.h"
 
 namespace {
@@ -151,7 +152,8 @@ int16_t chek_player(PLAYERWORK* pp) {
 }
 
 void prn_powv(WGBITMAP* wgp, const PLAYERWORK* pp) {
-    const int wide = static_cast<int>(0.01L * pp->s_v * 300.0);
+    // 0.01 x speed x 300 with 64-bit significands: at speed 5 that is 14, not 15.
+    const int wide = extended_product_int32(EXTENDED_ONE_100TH, pp->s_v, 300.0);
     if (wide != 0) {
         PutNum(wgp, 110, 314, &pp->powb, 0, 0, wide, 16);
     }

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-namespace {
+#include "math/extended.h"
 
-constexpr long double ONE_180TH = 1.0L / 180.0L;
+namespace {
 
 // Turns the pair (a, b) by t degrees: a' = c·a − s·b, b' = s·a + c·b, both from the old values.
 void turn_pair(double t, double* a, double* b) {
@@ -20,7 +20,7 @@ void turn_pair(double t, double* a, double* b) {
 }  // namespace
 
 double deg_to_rad(double angle, double pi) {
-    return static_cast<double>(ONE_180TH * angle * pi);
+    return extended_product(EXTENDED_ONE_180TH, angle, pi);
 }
 
 P3D* g_xroll(double t, P3D* p) {
