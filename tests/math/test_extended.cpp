@@ -85,10 +85,19 @@ double any_double(Rng& r) {
     return double_of(sign | (field << 52) | fraction);
 }
 
+// A double with a random sign, an exponent from lowest to lowest + span - 1 and the given
+// 53-bit significand (a random one for 0). One draw after the other: compilers evaluate a
+// call's arguments in different orders.
+double random_double(Rng& r, int32_t lowest, uint64_t span, uint64_t significand53 = 0) {
+    const bool negative = r.below(2) == 0;
+    const int32_t exponent = lowest + static_cast<int32_t>(r.below(span));
+    const uint64_t m = significand53 != 0 ? significand53 : HIDDEN | (r.next() & (HIDDEN - 1));
+    return make_double(negative, exponent, m);
+}
+
 // A double of moderate size, so that products with any double reach every result range.
 double moderate_double(Rng& r) {
-    return make_double(r.below(2) == 0, static_cast<int32_t>(r.below(17)) - 8,
-                       HIDDEN | (r.next() & (HIDDEN - 1)));
+    return random_double(r, -8, 17);
 }
 
 // Which product: the degree factor to a double, or the speed bar to an int.
@@ -137,6 +146,15 @@ uint64_t native(Kind, const Input&) {
     return 0;
 }
 #endif
+
+// Filled in memory: on 32-bit x86 a double returned by a function passes through an x87
+// register, which quietens a signalling NaN.
+Input input_of(uint64_t a, uint64_t b) {
+    Input in{};
+    std::memcpy(&in.a, &a, sizeof a);
+    std::memcpy(&in.b, &b, sizeof b);
+    return in;
+}
 
 std::string describe(const Input& in) {
     char s[80];
@@ -275,7 +293,7 @@ TEST(ExtendedProduct, MatchesTheX87OnRandomDoublesOfEveryExponent) {
         inputs.push_back(r.below(2) == 0 ? Input{any_double(r), moderate_double(r)}
                                          : Input{moderate_double(r), any_double(r)});
     }
-    check_stream(Kind::radians, inputs, 0xDF9D012B43584C50);
+    check_stream(Kind::radians, inputs, 0x1DC1D2B6CDBB093C);
 }
 
 // A 53-bit significand m for which s x m lies within d units of the last dropped bit's
@@ -319,7 +337,7 @@ std::vector<Input> boundary_inputs() {
         const int64_t d = static_cast<int64_t>(r.below(41)) - 20;
         const uint64_t m = near_half(EXTENDED_ONE_180TH.significand, d, r.below(2) == 0, r);
         if (m != 0) {
-            const double a = make_double(r.below(2) == 0, static_cast<int32_t>(r.below(24)) - 4, m);
+            const double a = random_double(r, -4, 24, m);
             const double pis[3] = {PI_AXIS, PI_MATRIX, moderate_double(r)};
             inputs.push_back({a, pis[r.below(3)]});
         }
@@ -329,8 +347,7 @@ std::vector<Input> boundary_inputs() {
         const int64_t d = static_cast<int64_t>(r.below(41)) - 20;
         const uint64_t m = near_half(first_product(a).significand, d, r.below(2) == 0, r);
         if (m != 0) {
-            inputs.push_back(
-                {a, make_double(r.below(2) == 0, static_cast<int32_t>(r.below(5)), m)});
+            inputs.push_back({a, random_double(r, 0, 5, m)});
         }
     }
     for (int found = 0; found < 100;) {
@@ -343,19 +360,15 @@ std::vector<Input> boundary_inputs() {
         const uint64_t kept = reached ? p.hi : (p.hi << 1) | (p.lo >> 63);
         const uint64_t rest = reached ? p.lo : p.lo << 1;
         if (m != 0 && reached == top && rest == TOP && (((kept & 0x7FF) + 1) >> 1) == 0x200) {
-            inputs.push_back(
-                {a, make_double(r.below(2) == 0, static_cast<int32_t>(r.below(5)), m)});
+            inputs.push_back({a, random_double(r, 0, 5, m)});
             ++found;
         }
     }
     for (int found = 0; found < 3000;) {
         const bool subnormal = found % 2 == 1;
-        const double a = subnormal ? make_double(false, -1030 - static_cast<int32_t>(r.below(40)),
-                                                 HIDDEN | (r.next() & (HIDDEN - 1)))
-                                   : moderate_double(r);
+        const double a = subnormal ? random_double(r, -1069, 40) : moderate_double(r);
         const Extended p1 = first_product(a);
-        const double b = make_double(r.below(2) == 0, static_cast<int32_t>(r.below(3)),
-                                     HIDDEN | (r.next() & (HIDDEN - 1)));
+        const double b = random_double(r, 0, 3);
         const Extended p2 = extended_mul(p1, extended_from_double(b));
         const int32_t shift = std::min(64, 11 + std::max(0, -1022 - p2.exponent));
         if (shift >= 64) {
@@ -372,7 +385,7 @@ std::vector<Input> boundary_inputs() {
 }
 
 TEST(ExtendedProduct, MatchesTheX87OnTheRoundingBoundaries) {
-    check_stream(Kind::radians, boundary_inputs(), 0x663A316A271967C1);
+    check_stream(Kind::radians, boundary_inputs(), 0x9EF676C570387CAA);
 }
 
 // Every speed the bar meets: the flights' speeds, every step of 1/4000 from 0 to 100, 64
@@ -461,7 +474,7 @@ TEST(ExtendedProduct, GivesTheRecordedBitsOnSingleCases) {
          0x3FA97D7A011B24D4},
     };
     for (const Case& c : cases) {
-        const Input in{double_of(c.a), double_of(c.b)};
+        const Input in = input_of(c.a, c.b);
         EXPECT_EQ(software(c.kind, in), c.expected) << c.what;
         if (HAVE_X87) {
             EXPECT_EQ(native(c.kind, in), c.expected) << c.what;
