@@ -92,7 +92,7 @@ inline Line make_line(int32_t ex, int32_t ey, intptr_t d_bwide, int32_t swide, i
         return l;
     }
     if (!l.diagonal) {
-        const uint64_t fraction = divide_shifted(minor_distance, minor_bits, l.count);
+        const uint64_t fraction = divide_fraction(minor_distance, minor_bits, l.count);
         l.g = static_cast<uint32_t>(fraction << (32 - minor_bits));
     }
     const uint32_t f =
