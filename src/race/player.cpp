@@ -4,6 +4,7 @@
 
 #include "graphics/blit.h"
 #include "math/extended.h"
+#include "math/trig.h"
 #include "race/timer.h"
 
 namespace {
@@ -93,7 +94,7 @@ void shake(PLAYERWORK* pp) {
     if (pp->l != 0.0) {
         pp->l *= 0.96;
     }
-    pp->dis.x = std::sin(deg_to_rad(pp->th, PI_AXIS)) * pp->l;
+    pp->dis.x = cr_sin(deg_to_rad(pp->th, PI_AXIS)) * pp->l;
 }
 
 }  // namespace
