@@ -47,14 +47,15 @@ inline uint64_t divide_fraction(uint32_t d, uint32_t shift, uint32_t c) {
     return (d * RECIPROCALS.m[c]) >> (58 - shift);
 }
 
-// A single product while d <= 63 c (then d * m < 63 * 2^58 + 63 c < 2^64), else two.
+// A single product while d * m fits in 64 bits (d up to about 64 c), else two.
 inline uint64_t divide_shifted(uint32_t d, uint32_t shift, uint32_t c) {
     if (c > RECIPROCAL_LIMIT) {
         return divide_above_table(d, shift, c);
     }
     const uint64_t m = RECIPROCALS.m[c];
-    if (d <= 63 * c) {
-        return (d * m) >> (58 - shift);
+    uint64_t p = 0;
+    if (!__builtin_mul_overflow(uint64_t{d}, m, &p)) {
+        return p >> (58 - shift);
     }
     const uint64_t upper = d * (m >> 32) + ((d * (m & 0xFFFFFFFF)) >> 32);
     return upper >> (26 - shift);

@@ -17,7 +17,7 @@ uint64_t plain(uint32_t d, uint32_t shift, uint32_t c) {
 }
 
 // Every small dividend (the fills' fractions divide a distance by a larger step count),
-// the dividends either side of 63 times the divisor (where one product gives way to two),
+// the dividends either side of 64 times the divisor (where one product gives way to two),
 // and for every divisor the dividends just below and at its multiples at the top of the
 // range, where the reciprocal's error is largest.
 TEST(DivideShifted, IsExactForEveryTabledDivisor) {
@@ -26,7 +26,7 @@ TEST(DivideShifted, IsExactForEveryTabledDivisor) {
             for (uint32_t d = 0; d <= 4096; ++d) {
                 ASSERT_EQ(divide_shifted(d, shift, c), plain(d, shift, c)) << d << " " << c;
             }
-            for (uint32_t d = 63 * c - 2; d <= 63 * c + 2; ++d) {
+            for (uint32_t d = 64 * c - 2; d <= 64 * c + 2; ++d) {
                 ASSERT_EQ(divide_shifted(d, shift, c), plain(d, shift, c)) << d << " " << c;
             }
             const uint32_t top_multiple = UINT32_MAX - UINT32_MAX % c;
