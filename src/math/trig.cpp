@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #include "math/wide.h"
 
@@ -58,6 +59,11 @@ DD two_prod(double a, double b) {
 DD dd_mul(DD a, DD b) {
     const DD p = two_prod(a.hi, b.hi);
     return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));
+}
+
+DD dd_add_double(DD a, double b) {
+    const DD s = two_sum(a.hi, b);
+    return fast_two_sum(s.hi, s.lo + a.lo);
 }
 
 DD dd_add(DD a, DD b) {
@@ -123,7 +129,7 @@ struct Reduced {
 // 2/pi that can change it modulo 4: those of weight 2^-i for i <= e - 54 only add
 // multiples of 4. The product's fraction keeps at least 250 bits; the nearest double to a
 // multiple of pi/2 lies no closer than 2^-62 to it, so at least 180 of them are significant.
-Reduced reduce(double ax) {
+Reduced reduce_exactly(double ax) {
     const uint64_t b = bits_of(ax);
     const int e = static_cast<int>(b >> 52) - 1023;
     const uint64_t m = (b & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
@@ -175,6 +181,35 @@ Reduced reduce(double ax) {
     return {r, quad & 3};
 }
 
+// Below 2^10 the quicker way: x - k pi/2 with pi/2 as four doubles (212 bits), each
+// k * part formed exactly, x - k * part0 exact by Sterbenz's lemma and the rest added in
+// double-double. Every partial sum then stays below 2^-41 beyond the result, so a result
+// of at least 2^-40 carries an error below 2^-100 of itself; a smaller one (an argument
+// within 2^-40 of a multiple of pi/2) is reduced exactly instead.
+constexpr double PI_OVER_2_PARTS[4] = {0x1.921fb54442d18p+0, 0x1.1a62633145c07p-54,
+                                       -0x1.f1976b7ed8fbcp-110, 0x1.4cf98e804177dp-164};
+constexpr double TWO_OVER_PI_DOUBLE = 0x1.45f306dc9c883p-1;
+constexpr double ROUNDER = 0x1.8p52;  // adding and subtracting it rounds to an integer
+constexpr double NEAR_LIMIT = 0x1p10;
+constexpr double SMALLEST_NEAR_RESULT = 0x1p-40;
+
+Reduced reduce(double ax) {
+    if (ax < NEAR_LIMIT) {
+        const double k = (ax * TWO_OVER_PI_DOUBLE + ROUNDER) - ROUNDER;
+        const DD p0 = two_prod(k, PI_OVER_2_PARTS[0]);
+        const DD p1 = two_prod(k, PI_OVER_2_PARTS[1]);
+        const DD p2 = two_prod(k, PI_OVER_2_PARTS[2]);
+        DD r = {ax - p0.hi, 0.0};
+        for (const double t : {p0.lo, p1.hi, p1.lo, p2.hi, p2.lo, k * PI_OVER_2_PARTS[3]}) {
+            r = dd_add_double(r, -t);
+        }
+        if (std::fabs(r.hi) >= SMALLEST_NEAR_RESULT) {
+            return {r, static_cast<unsigned>(k) & 3};
+        }
+    }
+    return reduce_exactly(ax);
+}
+
 // ---------------------------------------------------------------- polynomials on [-pi/4, pi/4]
 // Taylor coefficients (-1)^n / (2n + 1)! and (-1)^n / (2n)! for n = 1 on, as double-doubles;
 // the first term left out is below 2^-112 of the result.
@@ -219,15 +254,59 @@ DD horner(const DD (&terms)[N], DD z) {
     return acc;
 }
 
-// sin r = r + r z S(z), cos r = 1 + z C(z), z = r^2; each rounded once to double.
-double sin_poly(DD r) {
+// sin r = r + r z S(z), cos r = 1 + z C(z), z = r^2, all in double-double: about 2^-100.
+double sin_precise(DD r) {
     const DD z = dd_mul(r, r);
     return dd_add(r, dd_mul(dd_mul(r, z), horner(SIN_TERMS, z))).hi;
 }
 
-double cos_poly(DD r) {
+double cos_precise(DD r) {
     const DD z = dd_mul(r, r);
     return dd_add({1.0, 0.0}, dd_mul(z, horner(COS_TERMS, z))).hi;
+}
+
+// The same with the small terms in plain double: from z^4 / 9! on for sin, from z^4 / 8!
+// on for cos, together below 2^-18 of the result, so that their rounding errors stay
+// below 2^-68 of it.
+template <int FIRST, int N>
+double tail(const DD (&terms)[N], double z) {
+    double acc = terms[N - 1].hi;
+    for (int n = N - 2; n >= FIRST; --n) {
+        acc = acc * z + terms[n].hi;
+    }
+    return acc;
+}
+
+// Rounded once when the value within 2^-64 of it rounds the same way throughout (all but
+// about one argument in a thousand); otherwise not at all.
+bool round_once(DD y, double* out) {
+    const double e = std::fabs(y.hi) * 0x1p-64;
+    const double lo = y.hi + (y.lo - e);
+    if (lo != y.hi + (y.lo + e)) {
+        return false;
+    }
+    *out = lo;
+    return true;
+}
+
+double sin_poly(DD r) {
+    const DD z = dd_mul(r, r);
+    const double t = tail<3>(SIN_TERMS, z.hi);
+    DD p = dd_add(SIN_TERMS[2], two_prod(z.hi, t));
+    p = dd_add(SIN_TERMS[1], dd_mul(z, p));
+    p = dd_add(SIN_TERMS[0], dd_mul(z, p));
+    double v = 0.0;
+    return round_once(dd_add(r, dd_mul(dd_mul(r, z), p)), &v) ? v : sin_precise(r);
+}
+
+double cos_poly(DD r) {
+    const DD z = dd_mul(r, r);
+    const double t = tail<3>(COS_TERMS, z.hi);
+    DD p = dd_add(COS_TERMS[2], two_prod(z.hi, t));
+    p = dd_add(COS_TERMS[1], dd_mul(z, p));
+    p = dd_add(COS_TERMS[0], dd_mul(z, p));
+    double v = 0.0;
+    return round_once(dd_add({1.0, 0.0}, dd_mul(z, p)), &v) ? v : cos_precise(r);
 }
 
 // ---------------------------------------------------------------- special arguments

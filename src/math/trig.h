@@ -3,10 +3,13 @@
 // that no C library's own implementation enters the game's geometry.
 #pragma once
 
-// The reduction to [-pi/4, pi/4] is exact to more than 250 bits for every double; the
-// polynomial is evaluated in double-double arithmetic (about 2^-100 relative error), and
-// its value rounded once. So the result is the correctly rounded one except where the
-// exact value lies within about 2^-100 of a midpoint between two doubles. An infinity
-// gives the quiet NaN 0x7FF8000000000000, a NaN itself quietened.
+// The argument is reduced to [-pi/4, pi/4] with an error below 2^-100 of the result (below
+// 2^10 with pi/2 in four doubles, beyond or next to a multiple of pi/2 exactly from the
+// bits of 2/pi). A first evaluation in double-double with the small terms in double is
+// within 2^-64 and decides the rounding for all but about one argument in a thousand;
+// those are evaluated in double-double throughout (about 2^-100) and rounded once. So the
+// result is the correctly rounded one except where the exact value lies within about
+// 2^-100 of a midpoint between two doubles. An infinity gives the quiet NaN
+// 0x7FF8000000000000, a NaN itself quietened.
 double cr_sin(double x);
 double cr_cos(double x);
