@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "math/extended.h"
+#include "math/vec3d.h"
 #include "math/wide.h"
 #include "race/player.h"
 #include "race/timer.h"
-#include "math/vec3d.h"
 
 namespace {
 
