@@ -2,6 +2,8 @@
 # The developer's entry point.
 #   tools/dev.sh play   installs what is missing, builds the game and starts it
 #   tools/dev.sh test   installs what is missing, builds and runs every test
+#   tools/dev.sh targets  installs the cross toolchains, compares x86-64, aarch64 and
+#                         WebAssembly runs of the game (tools/compare_targets.sh)
 #   tools/dev.sh deps   only installs what is missing
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,9 @@ packages=(
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox sox
     dpkg-dev desktop-file-utils appstream man-db
 )
+# The other targets hg-run is built for and compared on: aarch64 under qemu-user, and
+# WebAssembly under node.
+target_packages=(g++-aarch64-linux-gnu qemu-user emscripten nodejs)
 
 # A package counts as installed once it is unpacked and configured, even while the triggers
 # of another package it set off are still to run.
@@ -44,9 +49,10 @@ apt_get() {
     rm -f "$log"
 }
 
+# Installs those of the packages named that are missing.
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         installed "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -111,17 +117,17 @@ soak() {
 
 case "${1:-}" in
     deps)
-        install_missing
+        install_missing "${packages[@]}" "${target_packages[@]}"
         ;;
     play)
-        install_missing
+        install_missing "${packages[@]}"
         cmake --preset release >/dev/null
         cmake --build --preset release -j "$jobs" --target hoxen-glimp
         run_dir build/run
         cd build/run && exec "$top/build/release/hoxen-glimp"
         ;;
     test)
-        install_missing
+        install_missing "${packages[@]}" "${target_packages[@]}"
         echo "== format"
         check_format
         echo "== generated files"
@@ -134,9 +140,15 @@ case "${1:-}" in
         soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
+        echo "== targets"
+        tools/compare_targets.sh
+        ;;
+    targets)
+        install_missing "${target_packages[@]}"
+        tools/compare_targets.sh
         ;;
     *)
-        echo "usage: tools/dev.sh play|test|deps" >&2
+        echo "usage: tools/dev.sh play|test|targets|deps" >&2
         exit 2
         ;;
 esac
