@@ -259,8 +259,9 @@ TEST_F(Music, AnOverlongTitleNameIsCut) {
 }
 
 TEST(Lserch, InstFollowsTheRepeatBackAndGivesUpAfterOneRound) {
-    const std::string text = "{ A @ ( B @ A @@ ) }";
-    BGMTEXT t{reinterpret_cast<const uint8_t*>(text.c_str()), static_cast<int32_t>(text.size())};
+    SOUNDWORK s{};
+    set_music_text(&s, "{ A @ ( B @ A @@ ) }");
+    BGMTEXT t = whole_text(&s);
     EXPECT_EQ(lserch_inst(t, 0, "A"), 2);
     EXPECT_EQ(lserch_inst(t, 3, "A"), 12);
     EXPECT_EQ(lserch_inst(t, 17, "A"), 12);  // from ')' back to the repeat
