@@ -1,6 +1,7 @@
 #include "sound/music_index.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
 
@@ -8,135 +9,151 @@
 
 namespace {
 
-bool blank_at(const char* t, int32_t x) {
-    return skip_space(t + x) != t + x;
-}
+// What a byte is to the scans: the name rules of the bank (skip_space, chek_al) and the
+// brackets.
+enum BYTECLASS : uint8_t { BLANK, WORD, OPEN, CLOSE, BLOCK_END, TITLE_END, OTHER };
 
-bool word_char_at(const char* t, int32_t x) {
-    return chek_al(t + x) == 1;
+const std::array<uint8_t, 256>& byte_classes() {
+    static const std::array<uint8_t, 256> classes = [] {
+        std::array<uint8_t, 256> k{};
+        for (int b = 0; b < 256; ++b) {
+            const char c[2] = {static_cast<char>(b), '\0'};
+            k[b] = skip_space(c) != c ? BLANK
+                   : chek_al(c) == 1  ? WORD
+                   : b == '('         ? OPEN
+                   : b == ')'         ? CLOSE
+                   : b == '}'         ? BLOCK_END
+                   : b == ']'         ? TITLE_END
+                                      : OTHER;
+        }
+        return k;
+    }();
+    return classes;
 }
 
 // The trie while it grows: its edges in a table of open addressing keyed by node and
-// character, and each node's parent and character for the sorted child lists afterwards.
+// character, at most two thirds full, and each node's parent and character for the sorted
+// child lists afterwards.
 struct TRIESLOT {
     uint64_t key;  // (node << 8 | character) + 1, 0 for a free slot
     int32_t child;
 };
 
 struct TRIEBUILD {
-    std::vector<TRIESLOT> slot;
-    int shift = 0;
+    std::vector<TRIESLOT> slot = std::vector<TRIESLOT>(1024, TRIESLOT{0, 0});
+    int shift = 64 - 10;
     std::vector<int32_t> parent{-1};
     std::vector<uint8_t> chr{0};
 };
 
-TRIEBUILD make_trie(int32_t most_nodes) {
-    TRIEBUILD tb;
-    int bits = 4;
-    while ((int64_t{1} << bits) < int64_t{most_nodes} * 3 / 2 + 1) {
-        ++bits;
+TRIESLOT* trie_slot(TRIEBUILD* tb, uint64_t key) {
+    const size_t mask = tb->slot.size() - 1;
+    TRIESLOT* slot = tb->slot.data();
+    size_t s = (key * 0x9E3779B97F4A7C15u) >> tb->shift;
+    while (slot[s].key != key && slot[s].key != 0) {
+        s = (s + 1) & mask;
     }
-    tb.slot.assign(size_t{1} << bits, TRIESLOT{0, 0});
-    tb.shift = 64 - bits;
-    tb.parent.reserve(static_cast<size_t>(most_nodes));
-    tb.chr.reserve(static_cast<size_t>(most_nodes));
-    return tb;
+    return &slot[s];
+}
+
+void grow_trie(TRIEBUILD* tb) {
+    std::vector<TRIESLOT> old(tb->slot.size() * 2, TRIESLOT{0, 0});
+    old.swap(tb->slot);
+    tb->shift -= 1;
+    for (const TRIESLOT& e : old) {
+        if (e.key != 0) {
+            *trie_slot(tb, e.key) = e;
+        }
+    }
 }
 
 int32_t trie_child(TRIEBUILD* tb, int32_t node, uint8_t c) {
-    const uint64_t k = (static_cast<uint64_t>(node) << 8 | c) + 1;
-    const size_t mask = tb->slot.size() - 1;
-    for (size_t s = (k * 0x9E3779B97F4A7C15u) >> tb->shift;; s = (s + 1) & mask) {
-        TRIESLOT& e = tb->slot[s];
-        if (e.key == k) {
-            return e.child;
+    const uint64_t key = (static_cast<uint64_t>(node) << 8 | c) + 1;
+    TRIESLOT* e = trie_slot(tb, key);
+    if (e->key == 0) {
+        if (3 * tb->parent.size() >= 2 * tb->slot.size()) {
+            grow_trie(tb);
+            e = trie_slot(tb, key);
         }
-        if (e.key == 0) {
-            e = {k, static_cast<int32_t>(tb->parent.size())};
-            tb->parent.push_back(node);
-            tb->chr.push_back(c);
-            return e.child;
-        }
+        *e = {key, static_cast<int32_t>(tb->parent.size())};
+        tb->parent.push_back(node);
+        tb->chr.push_back(c);
     }
+    return e->child;
 }
 
-// The brackets: where ')' and '}' stop a line search, where '(' lies behind each position,
-// where ']' ends the title search, and the block ends.
-void index_brackets(BGMINDEX* ix, const uint8_t* text) {
+// From the front: the '(' behind each position, the first ']', the '}'s and where the words
+// start (at a word character whose last non-blank byte before is none or no word
+// character).
+void index_forward(BGMINDEX* ix, int32_t* open_of, const uint8_t* text) {
+    const uint8_t* k = byte_classes().data();
     const int32_t len = ix->len;
-    ix->open_of.resize(static_cast<size_t>(len) + 1);
-    ix->open_of[0] = -1;
+    open_of[0] = -1;
     ix->title_end = len;
-    for (int32_t x = 0; x < len; ++x) {
-        ix->open_of[x + 1] = text[x] == '(' ? x : ix->open_of[x];
-        if (text[x] == ']' && ix->title_end == len) {
-            ix->title_end = x;
-        }
-        if (text[x] == '}') {
-            ix->close_at.push_back(x);
-        }
-    }
-    ix->stop_to.resize(static_cast<size_t>(len) + 1);
-    ix->stop_to[len] = len;
-    for (int32_t x = len - 1; x >= 0; --x) {
-        ix->stop_to[x] = (text[x] == ')' || text[x] == '}') ? x : ix->stop_to[x + 1];
-    }
-}
-
-// Where lskip_space and lserch_unal end from every position.
-void index_blanks(BGMINDEX* ix, const char* t) {
-    const int32_t len = ix->len;
-    ix->skip_to.resize(static_cast<size_t>(len) + 1);
-    ix->unal_to.resize(static_cast<size_t>(len) + 1);
-    ix->skip_to[len] = len;
-    ix->unal_to[len] = len;
-    for (int32_t x = len - 1; x >= 0; --x) {
-        if (blank_at(t, x)) {
-            ix->skip_to[x] = ix->skip_to[x + 1];
-            ix->unal_to[x] = ix->unal_to[x + 1];
-            continue;
-        }
-        ix->skip_to[x] = x;
-        ix->unal_to[x] = x;
-        if (word_char_at(t, x)) {
-            const int32_t y = ix->skip_to[x + 1];
-            ix->unal_to[x] = word_char_at(t, y) ? ix->unal_to[y] : y;
-        }
-    }
-}
-
-// A word starts at a word character whose last non-blank byte before is none or no word
-// character; returns the number of word characters.
-int32_t find_words(BGMINDEX* ix, const char* t) {
-    int32_t chars = 0;
     bool in_word = false;
-    for (int32_t x = 0; x < ix->len; ++x) {
-        if (blank_at(t, x)) {
-            continue;
+    for (int32_t x = 0; x < len; ++x) {
+        const uint8_t c = k[text[x]];
+        open_of[x + 1] = open_of[x];
+        switch (c) {
+            case BLANK:
+                continue;
+            case WORD:
+                if (!in_word) {
+                    ix->word_at.push_back(x);
+                }
+                in_word = true;
+                continue;
+            case OPEN:
+                open_of[x + 1] = x;
+                break;
+            case TITLE_END:
+                ix->title_end = std::min(ix->title_end, x);
+                break;
+            case BLOCK_END:
+                ix->close_at.push_back(x);
+                break;
+            default:
+                break;
         }
-        const bool w = word_char_at(t, x);
-        if (w && !in_word) {
-            ix->word_at.push_back(x);
-        }
-        chars += w ? 1 : 0;
-        in_word = w;
+        in_word = false;
     }
-    return chars;
 }
 
-// Every word character's tail node, read from the end of each word; -1 elsewhere.
-std::vector<int32_t> index_tails(TRIEBUILD* tb, const BGMINDEX& ix, const uint8_t* text) {
-    const char* t = reinterpret_cast<const char*>(text);
-    std::vector<int32_t> node_at(static_cast<size_t>(ix.len) + 1, -1);
-    int32_t node = 0;
-    for (int32_t x = ix.len - 1; x >= 0; --x) {
-        if (blank_at(t, x)) {
-            continue;
+// From the end: where lskip_space, lserch_unal and a line search's ')' or '}' stop from each
+// position, and each word character's tail node (-1 elsewhere), read from the end of its
+// word. text[len] is the NUL behind the text.
+std::vector<int32_t> index_backward(int32_t len, int32_t* skip, int32_t* unal, int32_t* stop,
+                                    TRIEBUILD* tb, const uint8_t* text) {
+    const uint8_t* k = byte_classes().data();
+    std::vector<int32_t> node_of(static_cast<size_t>(len) + 1, -1);
+    int32_t* node = node_of.data();
+    skip[len] = unal[len] = stop[len] = len;
+    for (int32_t x = len - 1; x >= 0; --x) {
+        const uint8_t c = k[text[x]];
+        skip[x] = x;
+        unal[x] = x;
+        stop[x] = stop[x + 1];
+        switch (c) {
+            case BLANK:
+                skip[x] = skip[x + 1];
+                unal[x] = unal[x + 1];
+                break;
+            case CLOSE:
+            case BLOCK_END:
+                stop[x] = x;
+                break;
+            case WORD: {
+                // The word goes on at y, or ends before it: the tail from y, or none.
+                const int32_t y = skip[x + 1];
+                unal[x] = node[y] >= 0 ? unal[y] : y;
+                node[x] = trie_child(tb, std::max(node[y], 0), text[x]);
+                break;
+            }
+            default:
+                break;
         }
-        node = word_char_at(t, x) ? trie_child(tb, node, text[x]) : 0;
-        node_at[x] = word_char_at(t, x) ? node : -1;
     }
-    return node_at;
+    return node_of;
 }
 
 // A word's key: the name discovery would copy from it when that is cut, else its tail.
@@ -160,22 +177,25 @@ std::vector<int32_t> word_keys(TRIEBUILD* tb, const BGMINDEX& ix, const char* t)
 
 // Each node's tail positions, ascending, one after another.
 void fill_tails(BGMINDEX* ix, const std::vector<int32_t>& node_at, int32_t nodes) {
-    ix->tail_first.assign(static_cast<size_t>(nodes) + 1, 0);
-    for (int32_t v : node_at) {
-        if (v >= 0) {
-            ix->tail_first[v + 1] += 1;
+    const int32_t* node = node_at.data();
+    std::vector<int32_t> first(static_cast<size_t>(nodes) + 1, 0);
+    for (int32_t x = 0; x < ix->len; ++x) {
+        if (node[x] >= 0) {
+            first[node[x] + 1] += 1;
         }
     }
     for (int32_t v = 0; v < nodes; ++v) {
-        ix->tail_first[v + 1] += ix->tail_first[v];
+        first[v + 1] += first[v];
     }
-    ix->tail_at.resize(static_cast<size_t>(ix->tail_first[nodes]));
-    std::vector<int32_t> fill(ix->tail_first.begin(), ix->tail_first.end() - 1);
+    ix->tail_at.resize(static_cast<size_t>(first[nodes]));
+    int32_t* at = ix->tail_at.data();
+    std::vector<int32_t> fill(first.begin(), first.end() - 1);
     for (int32_t x = 0; x < ix->len; ++x) {
-        if (node_at[x] >= 0) {
-            ix->tail_at[fill[node_at[x]]++] = x;
+        if (node[x] >= 0) {
+            at[fill[node[x]]++] = x;
         }
     }
+    ix->tail_first = std::move(first);
 }
 
 // The child lists, sorted by parent and then character: the nodes sorted by character,
@@ -245,20 +265,25 @@ int32_t child_of(const BGMINDEX& ix, int32_t node, uint8_t c) {
 }  // namespace
 
 BGMINDEX build_bgm_index(const uint8_t* text, int32_t len) {
-    const char* t = reinterpret_cast<const char*>(text);
     BGMINDEX ix;
     ix.len = len;
-    index_brackets(&ix, text);
-    index_blanks(&ix, t);
-    const int32_t chars = find_words(&ix, t);
-    // Every word character adds at most one tail node and every cut name at most 11 more;
-    // a cut name needs 12 word characters.
-    TRIEBUILD tb = make_trie(1 + chars + 11 * (chars / 12));
-    const std::vector<int32_t> node_at = index_tails(&tb, ix, text);
+    const size_t row = static_cast<size_t>(len) + 1;
+    ix.rows = std::make_unique_for_overwrite<int32_t[]>(4 * row);
+    int32_t* skip = ix.rows.get();
+    int32_t* unal = skip + row;
+    int32_t* stop = unal + row;
+    int32_t* open = stop + row;
+    ix.skip_to = skip;
+    ix.unal_to = unal;
+    ix.stop_to = stop;
+    ix.open_of = open;
+    index_forward(&ix, open, text);
+    TRIEBUILD tb;
+    const std::vector<int32_t> node_at = index_backward(len, skip, unal, stop, &tb, text);
     for (int32_t x : ix.word_at) {
         ix.word_node.push_back(node_at[x]);
     }
-    const std::vector<int32_t> keys = word_keys(&tb, ix, t);
+    const std::vector<int32_t> keys = word_keys(&tb, ix, reinterpret_cast<const char*>(text));
     const int32_t nodes = static_cast<int32_t>(tb.parent.size());
     fill_tails(&ix, node_at, nodes);
     fill_children(&ix, tb);

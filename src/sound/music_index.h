@@ -11,15 +11,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct BGMINDEX {
     int32_t len = 0;  // of the text
-    // Per position 0..len:
-    std::vector<int32_t> skip_to;  // the first non-blank position at or after it
-    std::vector<int32_t> unal_to;  // where lserch_unal from it ends
-    std::vector<int32_t> stop_to;  // the first ')' or '}' at or after it, or len
-    std::vector<int32_t> open_of;  // the last '(' before it, or -1
+    // Per position 0..len, four rows of len + 1 in the one block rows:
+    std::unique_ptr<int32_t[]> rows;
+    const int32_t* skip_to = nullptr;  // the first non-blank position at or after it
+    const int32_t* unal_to = nullptr;  // where lserch_unal from it ends
+    const int32_t* stop_to = nullptr;  // the first ')' or '}' at or after it, or len
+    const int32_t* open_of = nullptr;  // the last '(' before it, or -1
     // The trie: node v's children are child_node[child_first[v]..child_first[v + 1]), in
     // the order of their characters child_char.
     std::vector<int32_t> child_first;
