@@ -20,10 +20,10 @@ for t in "${targets[@]}"; do
     work=$(mktemp -d)
     cp -r "fuzz/corpus/$t/." "$work/" 2>/dev/null || true
     echo "== $t (${seconds}s)"
-    # A music text's scans are linear in its length and run once per beat and instrument:
-    # over ten thousand steps a long text is slow, not stuck, so its inputs stay short.
+    # Music texts up to 64 KiB: the scans are look-ups in the text's index, and a title is
+    # played only until its music repeats.
     limits=()
-    [ "$t" = fuzz_music ] && limits=(-max_len=1024)
+    [ "$t" = fuzz_music ] && limits=(-max_len=65536)
     status=0
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         "build/fuzz/fuzz/$t" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 "${limits[@]}" \
