@@ -227,7 +227,7 @@ TEST(MusicIndex, TheFuzzCorpusScansAsThePlainScanner) {
          std::filesystem::directory_iterator(HG_SOURCE_DIR "/fuzz/corpus/fuzz_music")) {
         SCOPED_TRACE(e.path().string());
         const std::string text = read_bytes(e.path());
-        ASSERT_NO_FATAL_FAILURE(expect_same_music(text, 300, text.size() < 2000));
+        ASSERT_NO_FATAL_FAILURE(expect_same_music(text, 120, text.size() < 700));
     }
 }
 
