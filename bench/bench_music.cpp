@@ -8,7 +8,8 @@
 // The texts (tests/sound/music_texts.h): rescan, 16 one-beat lines in a repeated section with
 // filler after each; near_miss, the same with near misses of the names as filler and more
 // than 16 words; late_titles, both titles behind near misses of them; no_title, near misses
-// and no title; long_block, one block of 16 instruments' lines without repeat.
+// and no title; long_block, one block of 16 instruments' lines without repeat; tails, one
+// word of random characters and blanks, the largest index (reported in index_mib).
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ std::vector<Text> texts() {
         {"late_titles", "PLAY", music_texts::late_titles(TEXT_BYTES)},
         {"no_title", "PLAY", music_texts::no_title(TEXT_BYTES)},
         {"long_block", "PLAY", music_texts::long_block(TEXT_BYTES)},
+        {"tails", "PLAY", music_texts::tails(TEXT_BYTES)},
     };
 }
 
@@ -110,11 +112,21 @@ void time_each(benchmark::State& state, Before before, Call call) {
     state.counters["max_us"] = percentile(us, 1.0);
 }
 
+// The bytes the index holds.
+double index_bytes(const BGMINDEX& ix) {
+    const auto bytes = [](const auto& v) { return static_cast<double>(v.size() * sizeof v[0]); };
+    return 4.0 * 4 * (ix.len + 1) + bytes(ix.child_first) + bytes(ix.child_char) +
+           bytes(ix.child_node) + bytes(ix.tail_first) + bytes(ix.tail_at) + bytes(ix.word_at) +
+           bytes(ix.word_node) + bytes(ix.word_next_same) + bytes(ix.word_seen) +
+           bytes(ix.close_at);
+}
+
 void BM_take_text(benchmark::State& state, const Text* t) {
     Music m("", t->title);
     time_each(
         state, [] {}, [&] { m.take_text(t->bytes); });
     state.counters["text_kib"] = static_cast<double>(t->bytes.size()) / 1024.0;
+    state.counters["index_mib"] = index_bytes(m.sp->bgm.index) / (1024.0 * 1024.0);
 }
 
 void BM_open_bgm(benchmark::State& state, const Text* t) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace music_texts {
@@ -89,6 +90,19 @@ inline std::string long_block(size_t size) {
         s += std::string(" ") + kInsts[i % 16] + (i % 3 == 0 ? " @...@.@." : " .@..@...") + "\n";
     }
     return s + "}\n]\n";
+}
+
+// Word characters and blanks only, from a fixed pseudo-random sequence: one word in which
+// almost every tail is new, the most the index of a text can hold.
+inline std::string tails(size_t size) {
+    static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_ ";
+    std::string s(size, ' ');
+    uint32_t r = 1;
+    for (char& c : s) {
+        r = r * 1103515245u + 12345u;
+        c = kChars[(r >> 16) % (sizeof kChars - 1)];
+    }
+    return s;
 }
 
 }  // namespace music_texts
