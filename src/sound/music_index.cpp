@@ -201,9 +201,7 @@ void fill_tails(BGMINDEX* ix, const std::vector<int32_t>& node_at, int32_t nodes
 // The child lists, sorted by parent and then character: the nodes sorted by character,
 // then stably by parent.
 void fill_children(BGMINDEX* ix, const TRIEBUILD& tb) {
-    const int32_t nodes = static_cast<int32_t>(tb.parent.size());
-    std::vector<int32_t> by_char;
-    by_char.reserve(static_cast<size_t>(nodes));
+    const int32_t nodes = static_cast<int32_t>(tb.parent.size());  // the root and its children
     std::vector<int32_t> start(257, 0);
     for (int32_t v = 1; v < nodes; ++v) {
         start[tb.chr[v] + 1] += 1;
@@ -211,7 +209,7 @@ void fill_children(BGMINDEX* ix, const TRIEBUILD& tb) {
     for (int c = 0; c < 256; ++c) {
         start[c + 1] += start[c];
     }
-    by_char.resize(static_cast<size_t>(nodes > 0 ? nodes - 1 : 0));
+    std::vector<int32_t> by_char(static_cast<size_t>(nodes - 1));
     for (int32_t v = 1; v < nodes; ++v) {
         by_char[start[tb.chr[v]]++] = v;
     }

@@ -27,13 +27,13 @@ struct BGMINDEX {
     std::vector<int32_t> child_first;
     std::vector<uint8_t> child_char;
     std::vector<int32_t> child_node;
-    // Node v's tail starts at tail_at[tail_first[v]..tail_first[v + 1]], ascending.
+    // Node v's tail starts at tail_at[tail_first[v]..tail_first[v + 1]), ascending.
     std::vector<int32_t> tail_first;
     std::vector<int32_t> tail_at;
     int32_t title_end = 0;  // the first ']', or len: the title search ends there
     // The words in text order, as instrument discovery meets them. A word's key decides
-    // whether discovery knows it: its own name when that is cut to 11 characters, else its
-    // whole tail; words with equal keys share a key node.
+    // whether discovery knows it: the upper-case name discovery copies from it when that is
+    // cut to 11 characters, else its whole tail; words with equal keys share a key node.
     std::vector<int32_t> word_at;         // first character
     std::vector<int32_t> word_node;       // the node of its whole tail
     std::vector<int32_t> word_next_same;  // the next word with the same key, or the count
