@@ -266,7 +266,7 @@ BGMINDEX build_bgm_index(const uint8_t* text, int32_t len) {
     BGMINDEX ix;
     ix.len = len;
     const size_t row = static_cast<size_t>(len) + 1;
-    ix.rows = std::make_unique_for_overwrite<int32_t[]>(4 * row);
+    ix.rows = std::make_unique<int32_t[]>(4 * row);
     int32_t* skip = ix.rows.get();
     int32_t* unal = skip + row;
     int32_t* stop = unal + row;
