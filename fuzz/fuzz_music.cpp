@@ -70,6 +70,10 @@ void play_until_periodic(SOUNDWORK* sp) {
             again = play_step(sp, seen.data(), again);
         }
     }
+    // And one step through the game's own music step.
+    if (sound_out(sp, 1) != 0) {
+        sound_play_bgm(sp, 1);
+    }
 }
 
 }  // namespace
