@@ -37,11 +37,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Per target: extra options. A music text's scans run once per beat and instrument, so its
-# inputs stay short.
+# Per target: extra options. Music texts up to 64 KiB (the index keeps every scan short);
+# replay files of no more ticks than a short run.
 limits_of() {
     case "$1" in
-        fuzz_music) echo "-max_len=1024" ;;
+        fuzz_music) echo "-max_len=65536" ;;
         fuzz_replay) echo "-max_len=2048" ;;
         *) echo "" ;;
     esac
