@@ -10,5 +10,6 @@ if(HG_MEASURE_TICKS AND HG_BUILD_SDL)
     hg_platform_posix SDL2::SDL2)
   target_compile_definitions(hg_platform_sdl_measure PRIVATE HG_MEASURE_TICKS=1)
   add_executable(hoxen-glimp-measure ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp.cpp)
-  target_link_libraries(hoxen-glimp-measure PRIVATE hg_core hg_platform_sdl_measure hg_replay)
+  target_link_libraries(hoxen-glimp-measure PRIVATE hg_core hg_platform_sdl_measure
+    hg_platform_posix hg_replay)
 endif()

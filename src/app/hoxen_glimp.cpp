@@ -4,12 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "base/trace.h"
+#include "platform/posix/posix_files.h"
 #include "platform/sdl/desktop.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
@@ -60,12 +59,15 @@ int play(platform::Platform& desktop) {
 
 // A recording played in the window with its sound; the settings file is not touched.
 int play_back(platform::Platform& desktop, const char* path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::vector<uint8_t> bytes;
     replay::ReplayFile file;
     std::string why;
-    if (!in.good() && !in.eof()) {
-        why = "cannot be read";
+    const platform::FileFault fault =
+        platform::read_named_file(path, replay::MAX_FILE_BYTES, &bytes);
+    if (fault == platform::FileFault::Missing) {
+        why = "no such file";
+    } else if (fault != platform::FileFault::None) {
+        return EXIT_USAGE;  // the refusal is on standard error already
     } else if (replay::decode_replay(bytes.data(), bytes.size(), &file, &why) &&
                replay::data_files_hash(desktop.files()) != file.header.data_hash) {
         why = "recorded on other data files than those of the current directory";

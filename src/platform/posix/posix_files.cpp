@@ -17,6 +17,12 @@ std::string join_path(const std::string& dir, const char* name) {
     return dir + "/" + name;
 }
 
+FileFault read_named_file(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
+    const FileFault fault = posix::read_regular(path, cap, bytes);
+    report_refusal(path.c_str(), fault, cap);
+    return fault;
+}
+
 PosixFiles::PosixFiles(PosixFilesOptions options) : options_(std::move(options)) {
     clock_gettime(CLOCK_REALTIME, &started_at_);
 }

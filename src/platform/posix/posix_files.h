@@ -57,6 +57,10 @@ class PosixFiles final : public Files {
     timespec started_at_ = {};  // temporaries older than this were left by killed writes
 };
 
+// A file the player names (a recording to play back): read whole as a data file is, with
+// the same refusals, reported on standard error under its path.
+FileFault read_named_file(const std::string& path, size_t cap, std::vector<uint8_t>* bytes);
+
 // dir/name, with no second separator when dir ends in one; name alone when dir is "".
 std::string join_path(const std::string& dir, const char* name);
 
