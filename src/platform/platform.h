@@ -33,14 +33,16 @@ struct Message {
 // Virtual-key codes of the keys the game knows (letters and digits are their upper-case
 // character codes).
 namespace vk {
-constexpr uint8_t RETURN = 0x0D, SHIFT = 0x10, ESCAPE = 0x1B, SPACE = 0x20;
+constexpr uint8_t RETURN = 0x0D, SHIFT = 0x10, MENU = 0x12, ESCAPE = 0x1B, SPACE = 0x20;
 constexpr uint8_t LEFT = 0x25, UP = 0x26, RIGHT = 0x27, DOWN = 0x28;
 constexpr uint8_t NUMPAD2 = 0x62, NUMPAD4 = 0x64, NUMPAD5 = 0x65, NUMPAD6 = 0x66, NUMPAD8 = 0x68;
-constexpr uint8_t F1 = 0x70;
+constexpr uint8_t F1 = 0x70, F11 = 0x7A, F12 = 0x7B;
 }  // namespace vk
 
 // System-menu command that opens the about box.
 constexpr uint32_t SC_ABOUT = 103;
+// System command that switches between the window and full screen (Alt+Enter, F11).
+constexpr uint32_t SC_FULL_SCREEN = 104;
 
 // ---------------------------------------------------------------- presentation
 struct Rgb {

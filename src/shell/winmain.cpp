@@ -135,6 +135,8 @@ int32_t WndProc(Game& g, platform::Message m) {
         case Msg::SysCommand:
             if (m.wparam == platform::SC_ABOUT && !g.destroyed) {
                 open_about_box(g);
+            } else if (m.wparam == platform::SC_FULL_SCREEN && g.created && !g.destroyed) {
+                full_screen_command(g);
             }
             return 0;
         case Msg::Quit:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/key_action.h"
+#include "platform/screenshot.h"
 #include "trace.h"
 
 namespace platform {
@@ -90,6 +92,7 @@ void HeadlessPlatform::present(const Picture& picture) {
         resize_screen(rect_.right - rect_.left, rect_.bottom - rect_.top);
     }
     update_lut(&lut_, picture.palette);
+    last_picture_ = picture;
     convert_picture(picture, lut_.argb, screen_.image());
     screen_.presents += 1;
     screen_.text.clear();
@@ -180,17 +183,6 @@ bool HeadlessPlatform::begin_tick() {
     return true;
 }
 
-namespace {
-
-Message key_down_message(uint8_t vk) {
-    if (vk == vk::F1) {
-        return {Msg::SysCommand, SC_ABOUT};
-    }
-    return {Msg::KeyDown, vk};
-}
-
-}  // namespace
-
 Message HeadlessPlatform::get_message() {
     for (;;) {
         if (!posted_.empty()) {
@@ -208,7 +200,14 @@ Message HeadlessPlatform::get_message() {
             if (e.kind == KeyEvent::Hold) {
                 held_[e.vk] = true;
             }
-            return key_down_message(e.vk);
+            // A press line's key-down is an auto-repeat.
+            const KeyAction action = key_action(e.vk, held_[vk::MENU], e.kind == KeyEvent::Press);
+            if (action == KeyAction::Screenshot) {
+                take_screenshot(last_picture_);
+            }
+            if (const std::optional<Message> m = key_message(action, e.vk)) {
+                return *m;
+            }
         }
         if (timer_due_) {
             timer_due_ = false;

@@ -161,6 +161,7 @@ class HeadlessPlatform final : public Platform {
     bool cursor_shown_ = true;
     int32_t about_boxes_ = 0;
     PaletteLut lut_ = {};
+    Picture last_picture_ = {};  // its pixels stay the game's until it draws the next one
     HeadlessScreen screen_;
     VirtualWaveOut wave_;
 };

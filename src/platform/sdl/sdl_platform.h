@@ -56,6 +56,7 @@ class SdlPlatform final : public platform::Platform {
 
   private:
     bool translate(const SDL_Event& e, platform::Message* m);
+    bool key_down(uint8_t code, bool alt_held, bool repeat, platform::Message* m);
     bool take_close_request();
     // The window's pixels while one picture or text line is drawn into them.
     struct WindowImage {
@@ -64,20 +65,32 @@ class SdlPlatform final : public platform::Platform {
         bool direct = false;  // image is the surface's own pixels
         bool ok = false;
     };
-    // Where the row's screen lies in the window's pixels, and its whole-number scale.
+    // Where the row's screen lies in the window's pixels: its client position c lands at
+    // x + c * num / den, so that a picture pixel becomes a square of whole pixels.
     struct Screen {
-        int32_t x, y, k;
+        int32_t x, y, num, den;
     };
     WindowImage begin_image();
     void show_image(const WindowImage& w);
     Screen screen_in(const platform::ArgbImage& image) const;
+    // Takes the client area's new size from a window event; true when it changed.
+    bool track_client_size(const SDL_Event& e);
+    void restore_from_maximised();
     void clear_keys();
     void focus_round_trip();
 
     SDL_Window* window_ = nullptr;
     std::vector<uint32_t> own_;  // the window's pixels when its surface has another format
+    // The client area's size as it really is, which after a full-screen request can differ
+    // from the size of SDL's window surface.
+    int32_t client_w_ = 0, client_h_ = 0;
     bool full_ = false;
     int32_t logical_w_ = 0, logical_h_ = 0;  // the row's screen on a full screen
+    // The last picture's size and doubling: a window shows it as large as it fits.
+    int32_t picture_w_ = 320, picture_h_ = 240;
+    bool picture_ex_ = false;
+    // The last picture presented; the game keeps its pixels until it draws the next one.
+    platform::Picture last_picture_ = {};
     platform::PaletteLut lut_ = {};
 
     bool timer_on_ = false;
