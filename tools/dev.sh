@@ -13,7 +13,7 @@ packages=(
     googletest libgtest-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
     python3 python3-pil python3-numpy fonts-dejavu-core
-    xvfb xauth xdotool x11-utils x11-apps imagemagick openbox sox
+    xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl sox
     dpkg-dev desktop-file-utils appstream man-db
 )
 
