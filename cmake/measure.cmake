@@ -6,7 +6,7 @@ option(HG_MEASURE_TICKS "Build hoxen-glimp-measure, the game that logs its ticks
 if(HG_MEASURE_TICKS AND HG_BUILD_SDL)
   add_library(hg_platform_sdl_measure STATIC ${HG_SDL_SRCS})
   target_include_directories(hg_platform_sdl_measure PUBLIC ${CMAKE_SOURCE_DIR}/src)
-  target_link_libraries(hg_platform_sdl_measure PUBLIC hg_core SDL2::SDL2)
+  target_link_libraries(hg_platform_sdl_measure PUBLIC hg_core SDL2::SDL2 X11::X11)
   target_compile_definitions(hg_platform_sdl_measure PRIVATE HG_MEASURE_TICKS=1)
   add_executable(hoxen-glimp-measure ${CMAKE_SOURCE_DIR}/src/platform/sdl/main.cpp)
   target_link_libraries(hoxen-glimp-measure PRIVATE hg_platform_sdl_measure hg_core)

@@ -435,6 +435,11 @@ bool SdlPlatform::key_down(uint8_t code, bool alt_held, bool repeat, Message* m)
     if (message) {
         *m = *message;
     }
+#ifdef HG_MEASURE_TICKS
+    if (action == platform::KeyAction::Press) {
+        sdl_measure::log_key(code);
+    }
+#endif
     return message.has_value();
 }
 
