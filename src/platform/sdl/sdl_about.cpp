@@ -198,7 +198,7 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
                     }
                     break;
                 default:
-                    break;  // nothing else reaches the game while the box is open
+                    keep_up(e);  // nothing else reaches the game while the box is open
             }
         }
     }

@@ -138,6 +138,8 @@ SdlPlatform::SdlPlatform() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "hoxen-glimp: SDL: %s\n", SDL_GetError());
     }
+    // Gamepads are welcome, not needed: the game runs on without them.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // On X11 the window surface goes straight through the window system, in shared memory.
     // Otherwise SDL would upload it through an OpenGL texture, which without a graphics card
     // means a software OpenGL with a thread per core: three to five times the processor time
@@ -156,6 +158,7 @@ SdlPlatform::~SdlPlatform() {
     sdl_measure::log_underruns(static_cast<SdlWaveOut&>(*wave_).underruns());
 #endif
     wave_.reset();
+    pads_.reset();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
     }
@@ -416,6 +419,7 @@ void SdlPlatform::kill_timer() {
 
 void SdlPlatform::clear_keys() {
     std::fill(std::begin(held_), std::end(held_), false);
+    pads_->release_all();
 }
 
 // A modal box has taken the focus and given it back.
@@ -463,10 +467,20 @@ bool SdlPlatform::track_client_size(const SDL_Event& e) {
     return true;
 }
 
+void SdlPlatform::keep_up(const SDL_Event& e) {
+    track_client_size(e);
+    uint8_t ignored = 0;
+    pads_->take(e, &ignored);
+}
+
 bool SdlPlatform::translate(const SDL_Event& e, Message* m) {
     const uint32_t id = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
     if (track_client_size(e)) {
         *m = {Msg::Paint, 0};  // the picture is shown again at the new size
+        return true;
+    }
+    if (uint8_t code = 0; pads_->take(e, &code)) {
+        *m = {Msg::KeyDown, code};  // a pad's press is a key press
         return true;
     }
     switch (e.type) {

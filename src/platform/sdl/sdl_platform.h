@@ -13,6 +13,7 @@
 
 #include "platform/picture.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_pad.h"
 
 class SdlPlatform final : public platform::Platform {
   public:
@@ -43,7 +44,7 @@ class SdlPlatform final : public platform::Platform {
 
     platform::Message get_message() override;
     void post_message(platform::Message m) override { posted_.push_back(m); }
-    bool key_held(uint8_t vk) override { return held_[vk]; }
+    bool key_held(uint8_t vk) override { return held_[vk] || pads_->held(vk); }
 
     int message_box(const char* text_utf8, const char* caption_utf8, platform::BoxIcon icon,
                     platform::BoxButtons buttons, bool owner_window) override;
@@ -75,6 +76,9 @@ class SdlPlatform final : public platform::Platform {
     Screen screen_in(const platform::ArgbImage& image) const;
     // Takes the client area's new size from a window event; true when it changed.
     bool track_client_size(const SDL_Event& e);
+    // While a modal box takes the events: keeps track of the window's size and of the pads
+    // coming and going.
+    void keep_up(const SDL_Event& e);
     void restore_from_maximised();
     void clear_keys();
     void focus_round_trip();
@@ -99,5 +103,6 @@ class SdlPlatform final : public platform::Platform {
 
     std::deque<platform::Message> posted_;
     bool held_[256] = {};
+    std::unique_ptr<SdlPads> pads_ = std::make_unique<SdlPads>();
     std::unique_ptr<platform::WaveOut> wave_;
 };
