@@ -132,11 +132,12 @@ class Platform {
     // Key-held state as of the input already taken from the queue.
     virtual bool key_held(uint8_t vk) = 0;
 
-    // Modal message box, also printed to standard error; owner_window: owned by the game
-    // window. Modal boxes take the focus: when one owned by the window has closed, the
-    // platform has queued KillFocus and then SetFocus for the window.
-    virtual int message_box(const char* text_utf8, const char* caption_utf8, BoxIcon icon,
-                            BoxButtons buttons, bool owner_window) = 0;
+    // Modal message box, also printed to standard error; english is the text's translation,
+    // line for line; owner_window: owned by the game window. Modal boxes take the focus:
+    // when one owned by the window has closed, the platform has queued KillFocus and then
+    // SetFocus for the window.
+    virtual int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                            BoxIcon icon, BoxButtons buttons, bool owner_window) = 0;
     // Modal about box: the picture scaled to the box and an "OK!" button, the only way to
     // close it. No message reaches the game while it is open; when it has closed, the
     // platform has queued KillFocus and then SetFocus for the window.

@@ -59,8 +59,10 @@ void size_window_for_row(Game& g) {
 }
 
 void show_no_full_screen_message(Game& g) {
-    g.plat->message_box("DirectXがｲﾝｽﾄｰﾙされていないので,\nﾌﾙｽｸﾘｰﾝ表示できません.", "QUORL008",
-                        platform::BoxIcon::Exclamation, platform::BoxButtons::RetryCancel, true);
+    g.plat->message_box("DirectXがｲﾝｽﾄｰﾙされていないので,\nﾌﾙｽｸﾘｰﾝ表示できません.",
+                        "DirectX is not installed, so\nfull-screen display is not possible",
+                        "QUORL008", platform::BoxIcon::Exclamation,
+                        platform::BoxButtons::RetryCancel, true);
 }
 
 void advance_to_window_row(Game& g) {

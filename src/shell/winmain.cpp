@@ -30,7 +30,9 @@ int16_t chek_file(platform::Platform& plat, const char* filename) {
     }
     const std::string text =
         std::string("ファイル：") + filename + " が見つかりません！\nプログラムを終了します.";
-    plat.message_box(text.c_str(), "ファイルエラー", platform::BoxIcon::Stop,
+    const std::string english =
+        std::string("file ") + filename + " not found\nthe program will end";
+    plat.message_box(text.c_str(), english.c_str(), "ファイルエラー", platform::BoxIcon::Stop,
                      platform::BoxButtons::Ok, false);
     return 0;
 }
@@ -38,9 +40,9 @@ int16_t chek_file(platform::Platform& plat, const char* filename) {
 // Starts the frame timer, asking Retry or Cancel while it fails; false after Cancel.
 bool start_frame_timer(Game& g) {
     while (!g.plat->set_timer(FRAME_PERIOD_MS)) {
-        const int answer =
-            g.plat->message_box("タイマーの使い過ぎ。", szAppName, platform::BoxIcon::Exclamation,
-                                platform::BoxButtons::RetryCancel, true);
+        const int answer = g.plat->message_box("タイマーの使い過ぎ。", "too many timers in use",
+                                               szAppName, platform::BoxIcon::Exclamation,
+                                               platform::BoxButtons::RetryCancel, true);
         if (answer != platform::IDRETRY) {
             return false;
         }

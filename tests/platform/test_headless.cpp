@@ -204,7 +204,7 @@ TEST(HeadlessBoxes, AnswerAsScriptedAndQueueTheFocusWhenOwned) {
         HeadlessPlatform plat(o);
         TraceLog log;
         g_trace = &log;
-        const int got = plat.message_box("DirectX \"no\"\nline two", "QUORL008",
+        const int got = plat.message_box("DirectX \"no\"\nline two", "no\ntwo", "QUORL008",
                                          platform::BoxIcon::Exclamation, c.buttons, c.owner);
         g_trace = nullptr;
         EXPECT_EQ(got, c.want);

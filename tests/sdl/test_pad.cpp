@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "forwarding.h"
 #include "graphics/bitmap.h"
-#include "platform/sdl/sdl_platform.h"
 #include "shell/game.h"
 
 namespace {
@@ -36,40 +36,12 @@ class NoWave final : public platform::WaveOut {
 
 // The SDL backend with the game's clock advanced by each tick, ticks as fast as the game
 // takes them, and before each tick the inputs of that tick applied and taken from the queue.
-class ScriptedSdl final : public platform::Platform {
+class ScriptedSdl final : public ForwardingPlatform {
   public:
     ScriptedSdl(SdlPlatform* sdl, int64_t ticks, std::function<void(int64_t)> before_tick)
-        : sdl_(sdl), ticks_(ticks), before_tick_(std::move(before_tick)) {}
+        : ForwardingPlatform(sdl), ticks_(ticks), before_tick_(std::move(before_tick)) {}
 
-    bool create_window(const char* c, int32_t w, int32_t h) override {
-        return sdl_->create_window(c, w, h);
-    }
-    void set_icon(int32_t w, int32_t h, const uint8_t* rgba) override {
-        sdl_->set_icon(w, h, rgba);
-    }
-    platform::WindowRect window_rect() override { return sdl_->window_rect(); }
-    void place_window(int32_t l, int32_t t, int32_t w, int32_t h) override {
-        sdl_->place_window(l, t, w, h);
-    }
-    void present(const platform::Picture& p) override { sdl_->present(p); }
-    void draw_text(int32_t x, int32_t y, const char* t) override { sdl_->draw_text(x, y, t); }
-    void show_cursor(bool shown) override { sdl_->show_cursor(shown); }
-    bool fullscreen_available() override { return sdl_->fullscreen_available(); }
-    bool enter_fullscreen(int32_t w, int32_t h, int32_t bpp, int32_t row) override {
-        return sdl_->enter_fullscreen(w, h, bpp, row);
-    }
-    void leave_fullscreen() override { sdl_->leave_fullscreen(); }
     bool set_timer(uint32_t) override { return sdl_->set_timer(1); }
-    void kill_timer() override { sdl_->kill_timer(); }
-    void post_message(Message m) override { sdl_->post_message(m); }
-    bool key_held(uint8_t vk) override { return sdl_->key_held(vk); }
-    int message_box(const char* t, const char* c, platform::BoxIcon i, platform::BoxButtons b,
-                    bool o) override {
-        return sdl_->message_box(t, c, i, b, o);
-    }
-    void about_box(const char* c, const platform::AboutPicture& p) override {
-        sdl_->about_box(c, p);
-    }
     uint32_t time_get_time() override { return clock_; }
     uint32_t get_tick_count() override { return clock_; }
     std::string settings_dir() override { return ""; }
@@ -95,7 +67,6 @@ class ScriptedSdl final : public platform::Platform {
     int64_t tick() const { return tick_; }
 
   private:
-    SdlPlatform* sdl_;
     int64_t ticks_;
     std::function<void(int64_t)> before_tick_;
     int64_t tick_ = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/box.h"
 #include "platform/key_action.h"
 #include "platform/screenshot.h"
 #include "trace.h"
@@ -268,9 +269,10 @@ std::string quoted_trace_text(const char* text) {
     return q + "\"";
 }
 
-int HeadlessPlatform::message_box(const char* text_utf8, const char* caption_utf8, BoxIcon /*icon*/,
-                                  BoxButtons buttons, bool owner_window) {
-    std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
+int HeadlessPlatform::message_box(const char* text_utf8, const char* english,
+                                  const char* caption_utf8, BoxIcon /*icon*/, BoxButtons buttons,
+                                  bool owner_window) {
+    std::fputs(box_report(text_utf8, english, caption_utf8).c_str(), stderr);
     trace_event("box", quoted_trace_text(text_utf8).c_str());
     if (owner_window) {
         posted_.push_back({Msg::KillFocus, 0});

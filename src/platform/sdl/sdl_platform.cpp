@@ -560,46 +560,7 @@ Message SdlPlatform::get_message() {
     }
 }
 
-// ---------------------------------------------------------------- boxes and the rest
-
-int SdlPlatform::message_box(const char* text_utf8, const char* caption_utf8,
-                             platform::BoxIcon icon, platform::BoxButtons buttons,
-                             bool owner_window) {
-    std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
-    const bool ok_only = buttons == platform::BoxButtons::Ok;
-    const SDL_MessageBoxButtonData ok[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-         platform::IDOK, "OK"},
-    };
-    const SDL_MessageBoxButtonData retry_cancel[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, platform::IDRETRY, "Retry"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, platform::IDCANCEL, "Cancel"},
-    };
-    const uint32_t kind =
-        icon == platform::BoxIcon::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
-    const SDL_MessageBoxData data = {
-        kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-        owner_window ? window_ : nullptr,
-        caption_utf8,
-        text_utf8,
-        ok_only ? 1 : 2,
-        ok_only ? ok : retry_cancel,
-        nullptr,
-    };
-    int chosen = -1;
-    const bool shown = SDL_ShowMessageBox(&data, &chosen) == 0;
-    if (owner_window && window_ != nullptr) {
-        focus_round_trip();
-    }
-    if (!shown) {
-        std::fprintf(stderr, "hoxen-glimp: no message box: %s\n", SDL_GetError());
-    }
-    if (!shown || chosen < 0) {
-        // Closed without a button, or never shown: as Cancel where there is one.
-        return ok_only ? platform::IDOK : platform::IDCANCEL;
-    }
-    return chosen;
-}
+// ---------------------------------------------------------------- the rest
 
 std::string SdlPlatform::settings_dir() {
     return platform::xdg_settings_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));

@@ -46,8 +46,9 @@ class SdlPlatform final : public platform::Platform {
     void post_message(platform::Message m) override { posted_.push_back(m); }
     bool key_held(uint8_t vk) override { return held_[vk] || pads_->held(vk); }
 
-    int message_box(const char* text_utf8, const char* caption_utf8, platform::BoxIcon icon,
-                    platform::BoxButtons buttons, bool owner_window) override;
+    int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                    platform::BoxIcon icon, platform::BoxButtons buttons,
+                    bool owner_window) override;
     void about_box(const char* caption_utf8, const platform::AboutPicture& picture) override;
 
     uint32_t time_get_time() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
