@@ -21,7 +21,7 @@ enum class Msg : uint8_t {
     Paint,       // the window must be repainted
     Close,       // the close command (window manager's close button, or SIGINT/SIGTERM)
     Destroy,     // the window is being destroyed
-    SysCommand,  // a system-menu command; wparam is the command (103: the about box)
+    SysCommand,  // a system command; wparam is the command (SC_ABOUT, SC_FULL_SCREEN)
     Quit,        // ends the message loop; wparam is the exit code
 };
 
@@ -106,6 +106,8 @@ class Platform {
     virtual WindowRect window_rect() = 0;
     // Places the window with its top-left at (left, top) and a client area of w x h.
     virtual void place_window(int32_t left, int32_t top, int32_t client_w, int32_t client_h) = 0;
+    // The picture's pixels and palette stay as they are until the game draws its next
+    // frame: until then the platform may read them again (the screenshot key does).
     virtual void present(const Picture& picture) = 0;
     // Draws one line of text (UTF-8) over the presented picture at a client position,
     // until the next presentation covers it.
