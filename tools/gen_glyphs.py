@@ -81,7 +81,6 @@ def source(top):
         "",
         "namespace platform {",
         "",
-        "const int32_t BOX_FONT_ASCENT = %d;" % ascent,
         "const int32_t BOX_FONT_HEIGHT = %d;" % (ascent + descent),
         "",
         "// clang-format off",

@@ -19,7 +19,6 @@ struct BoxGlyph {
 
 extern const BoxGlyph box_glyphs[];  // by code, ascending
 extern const int32_t BOX_GLYPH_COUNT;
-extern const int32_t BOX_FONT_ASCENT;
 extern const int32_t BOX_FONT_HEIGHT;  // of one line
 
 // The glyph of code, or of '?' when the font lacks it.

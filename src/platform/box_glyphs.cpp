@@ -4,7 +4,6 @@
 
 namespace platform {
 
-const int32_t BOX_FONT_ASCENT = 14;
 const int32_t BOX_FONT_HEIGHT = 17;
 
 // clang-format off

@@ -31,6 +31,20 @@ struct BoxState {
     }
 };
 
+// Key and mouse events of a window other than the box's, which the box leaves alone.
+bool for_another_window(const SDL_Event& e, uint32_t box_id) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            return e.key.windowID != box_id;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            return e.button.windowID != box_id;
+        default:
+            return false;
+    }
+}
+
 // The answer a key-down gives, or 0 while the box stays open; redraws as needed.
 int on_key_down(BoxState* s, SDL_Keycode key, SdlModalWindow* window) {
     switch (key) {
@@ -91,12 +105,7 @@ int SdlPlatform::message_box(const char* text_utf8, const char* english, const c
             if (SDL_WaitEventTimeout(&e, 50) == 0) {
                 continue;
             }
-            const bool ours = (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP)
-                                  ? e.key.windowID == box_id
-                              : (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
-                                  ? e.button.windowID == box_id
-                                  : true;
-            if (!ours) {
+            if (for_another_window(e, box_id)) {
                 continue;
             }
             switch (e.type) {

@@ -447,19 +447,19 @@ bool SdlPlatform::key_down(uint8_t code, bool alt_held, bool repeat, Message* m)
     return message.has_value();
 }
 
+// The X server's word on the size where there is one, otherwise SDL's.
 bool SdlPlatform::track_client_size(const SDL_Event& e) {
     int w = 0, h = 0;
-    if (e.type == SDL_SYSWMEVENT && e.syswm.msg != nullptr &&
-        sdl_x11::configured_size(window_, *e.syswm.msg, &w, &h)) {
-        // The X server's word.
-    } else if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED &&
-               window_ != nullptr && e.window.windowID == SDL_GetWindowID(window_) &&
-               !sdl_x11::is_x11(window_)) {
-        SDL_GetWindowSize(window_, &w, &h);  // no X server: SDL's word
-    } else {
-        return false;
+    const bool from_x = e.type == SDL_SYSWMEVENT && e.syswm.msg != nullptr &&
+                        sdl_x11::configured_size(window_, *e.syswm.msg, &w, &h);
+    const bool from_sdl = !from_x && e.type == SDL_WINDOWEVENT &&
+                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_ != nullptr &&
+                          e.window.windowID == SDL_GetWindowID(window_) &&
+                          !sdl_x11::is_x11(window_);
+    if (from_sdl) {
+        SDL_GetWindowSize(window_, &w, &h);
     }
-    if (w == client_w_ && h == client_h_) {
+    if ((!from_x && !from_sdl) || (w == client_w_ && h == client_h_)) {
         return false;
     }
     client_w_ = w;
