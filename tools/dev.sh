@@ -14,8 +14,8 @@ packages=(
     build-essential cmake ninja-build pkg-config libsdl2-dev
     googletest libgtest-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
-    python3 python3-pil python3-numpy fonts-dejavu-core
-    xvfb xauth xdotool x11-utils x11-apps imagemagick openbox sox
+    python3 python3-pil python3-numpy fonts-dejavu-core fonts-vlgothic
+    xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl sox
     dpkg-dev desktop-file-utils appstream man-db
 )
 # The other targets hg-run is built for and compared on: aarch64 under qemu-user, and
@@ -76,14 +76,17 @@ check_format() {
     clang-format --dry-run --Werror $files
 }
 
-# The committed images and sound files must be exactly what the generators make.
+# The committed images, sound files and box glyphs must be exactly what the generators make.
 check_generated() {
     local tmp
     tmp=$(mktemp -d)
     mkdir -p "$tmp/assets" "$tmp/data"
     python3 tools/gen_images.py "$tmp/assets"
     python3 tools/gen_sounds.py "$tmp/data"
+    python3 tools/gen_glyphs.py "$tmp/box_glyphs.cpp"
     local bad=0
+    cmp -s "$tmp/box_glyphs.cpp" src/platform/draw/box_glyphs.cpp ||
+        { echo "src/platform/draw/box_glyphs.cpp differs from its generator"; bad=1; }
     for f in "$tmp"/assets/*; do
         cmp -s "$f" "assets/$(basename "$f")" || { echo "assets/$(basename "$f") differs from its generator"; bad=1; }
     done

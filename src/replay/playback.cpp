@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/draw/box.h"
 #include "shell/game.h"
 #include "watch/watch.h"
 
@@ -278,9 +279,10 @@ void PlaybackPlatform::kill_timer() {
     // The recording holds the ticks; output's tick only paces them.
 }
 
-int PlaybackPlatform::message_box(const char* text_utf8, const char* caption_utf8,
-                                  platform::BoxIcon, platform::BoxButtons buttons, bool) {
-    std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
+int PlaybackPlatform::message_box(const char* text_utf8, const char* english,
+                                  const char* caption_utf8, platform::BoxIcon,
+                                  platform::BoxButtons buttons, bool) {
+    std::fputs(platform::box_report(text_utf8, english, caption_utf8).c_str(), stderr);
     int answer = buttons == platform::BoxButtons::Ok ? platform::IDOK : platform::IDCANCEL;
     if (expect(Tag::Box, "a message box's answer")) {
         answer = static_cast<int>(events_.zigzag());

@@ -57,8 +57,9 @@ class PlaybackPlatform final : public platform::Platform {
     platform::Message get_message() override;
     void post_message(platform::Message m) override;
     bool key_held(uint8_t vk) override { return held_[vk]; }
-    int message_box(const char* text_utf8, const char* caption_utf8, platform::BoxIcon icon,
-                    platform::BoxButtons buttons, bool owner_window) override;
+    int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                    platform::BoxIcon icon, platform::BoxButtons buttons,
+                    bool owner_window) override;
     void about_box(const char* caption_utf8, const platform::AboutPicture& picture) override;
     uint32_t time_get_time() override { return clock(Tag::Clock); }
     uint32_t get_tick_count() override { return clock(Tag::TickCount); }

@@ -227,10 +227,11 @@ bool RecordingPlatform::key_held(uint8_t vk) {
     return held_[vk];
 }
 
-int RecordingPlatform::message_box(const char* text_utf8, const char* caption_utf8,
-                                   platform::BoxIcon icon, platform::BoxButtons buttons,
-                                   bool owner_window) {
-    const int answer = inner_.message_box(text_utf8, caption_utf8, icon, buttons, owner_window);
+int RecordingPlatform::message_box(const char* text_utf8, const char* english,
+                                   const char* caption_utf8, platform::BoxIcon icon,
+                                   platform::BoxButtons buttons, bool owner_window) {
+    const int answer =
+        inner_.message_box(text_utf8, english, caption_utf8, icon, buttons, owner_window);
     recorder_.box(answer);
     note_held();
     return answer;

@@ -116,6 +116,7 @@ constexpr size_t DOCFILE_CAP = SIZE_MAX;
 int WinMain(Game& g, platform::Platform& plat);
 // The window procedure.
 int32_t WndProc(Game& g, platform::Message m);
-// A modal message box of the platform; the trace notes its text.
-int show_message_box(Game& g, const char* text_utf8, const char* caption_utf8,
+// A modal message box of the platform (english: the text's translation, shown with it); the
+// trace notes its text.
+int show_message_box(Game& g, const char* text_utf8, const char* english, const char* caption_utf8,
                      platform::BoxIcon icon, platform::BoxButtons buttons, bool owner_window);

@@ -118,3 +118,8 @@ void keys_of_every_mode(Game& g) {
         g.plat->post_message({platform::Msg::Destroy, 0});
     }
 }
+
+void full_screen_command(Game& g) {
+    sound_set(&g.records->sound, "QL8_BTM");
+    switch_window_or_full_screen(g);
+}

@@ -107,6 +107,27 @@ TEST(IndexedPng, HoldsThePaletteAndTheRowsTopFirst) {
     }
 }
 
+TEST(RgbPng, TurnsEachIndexIntoItsColourRowsTopFirst) {
+    const int w = 3, h = 2;
+    const uint8_t memory[] = {1, 2, 3, 4, 5, 6};  // bottom-up: the top row is 4 5 6
+    platform::Rgb palette[256] = {};
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = {static_cast<uint8_t>(10 * i), static_cast<uint8_t>(i), 200};
+    }
+    const std::vector<Chunk> chunks = chunks_of(platform::rgb_png(memory + w, -w, w, h, palette));
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(be32(&chunks[0].data[0]), 3u);
+    EXPECT_EQ(be32(&chunks[0].data[4]), 2u);
+    EXPECT_EQ(chunks[0].data[8], 8);  // bits
+    EXPECT_EQ(chunks[0].data[9], 2);  // true colour
+    EXPECT_EQ(chunks[1].type, "IDAT");
+    EXPECT_EQ(chunks[2].type, "IEND");
+    const std::vector<uint8_t> want = {0, 40, 4, 200, 50, 5, 200, 60, 6, 200,
+                                       0, 10, 1, 200, 20, 2, 200, 30, 3, 200};
+    EXPECT_EQ(unstore(chunks[1].data), want);
+}
+
 TEST(Wav, IsEightBitMonoWithEvenChunks) {
     const std::vector<uint8_t> samples = {0x80, 0x81, 0x7F};
     const std::vector<uint8_t> wav = platform::wav_u8_mono(samples, 11025);
