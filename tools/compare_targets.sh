@@ -9,6 +9,8 @@
 #   race      tools/targets/race.keys: S during the opening, a lap flown from the race's
 #             preparation past the goal line, RETRY? and N back to the title screen; the
 #             settings file starts absent and the game writes it at the end
+#   replay    tools/targets/lap.hgr, the recording of that race, played back and verified:
+#             its lap time and state hash (hg-run --verify) as well
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -74,11 +76,12 @@ play() {
             args=(--ticks 1050)
             ;;
         race) args=(--ticks "$race_ticks" --keys "$top/tools/targets/race.keys") ;;
+        replay) args=(--replay "$top/tools/targets/lap.hgr" --verify) ;;
     esac
     local start=$EPOCHREALTIME
     if ! hg_run "$t" --dir "$out/run" "${args[@]}" --settings "$dir/settings.cfg" \
         --trace "$dir/trace.txt" --wav "$dir/audio.wav" --frames "$dir/frames" \
-        >"$dir/log.txt" 2>&1; then
+        >"$dir/stdout.txt" 2>"$dir/log.txt"; then
         echo "$timeline on $t: hg-run failed; the end of $dir/log.txt:" >&2
         tail -c 2000 "$dir/log.txt" >&2
         exit 1
@@ -87,7 +90,7 @@ play() {
 }
 
 status=0
-for timeline in opening race; do
+for timeline in opening race replay; do
     for t in "${targets[@]}"; do
         play "$timeline" "$t"
     done
@@ -104,11 +107,21 @@ for timeline in opening race; do
     fi
 done
 
+# The recording of the race plays back as the race itself ran.
+if cmp -s "$out/race/x86-64/trace.txt" "$out/replay/x86-64/trace.txt"; then
+    echo "replay: the recording gives the race's own trace"
+else
+    echo "replay: the recording's trace differs from the race's  <-- DIFFERS"
+    status=1
+fi
+
 echo "CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $jobs cores"
-printf '%-9s %9s %9s %9s\n' target build opening race
+printf '%-9s %9s %9s %9s %9s\n' target build opening race replay
 for t in "${targets[@]}"; do
-    printf '%-9s %8ss %8ss %8ss\n' "$t" "${took[$t,build]}" "${took[$t,opening]}" "${took[$t,race]}"
+    printf '%-9s %8ss %8ss %8ss %8ss\n' "$t" "${took[$t,build]}" "${took[$t,opening]}" \
+        "${took[$t,race]}" "${took[$t,replay]}"
 done
+echo "The recorded race on every target: $(cat "$out/replay/x86-64/stdout.txt" | tr '\n' ' ')"
 if [ $status -ne 0 ]; then
     echo "The targets differ: $out/TIMELINE/TARGET/frames/ keep the differing frames."
 fi

@@ -3,8 +3,8 @@
 
     tools/targets/compare.py [--prune] REF_DIR OTHER_DIR
 
-Each directory holds what hg-run wrote: trace.txt, audio.wav, frames/frame-NNNNNN.png and,
-when the run kept one, settings.cfg. Prints one line per output (the same, or where the first
+Each directory holds what hg-run wrote: trace.txt, audio.wav, frames/frame-NNNNNN.png,
+stdout.txt and, when the run kept one, settings.cfg. Prints one line per output (the same, or where the first
 difference lies) and exits with 1 when anything differs. --prune deletes OTHER_DIR's frames
 that are the same as REF_DIR's, so that only the differing ones stay to be looked at.
 """
@@ -165,6 +165,19 @@ def compare_settings(ref, other):
     return False, f"differs from byte {at}: {a.hex()} against {b.hex()}"
 
 
+def compare_output(ref, other):
+    """What hg-run printed: a recording's lap times and state hash, for --verify."""
+    pa, pb = os.path.join(ref, "stdout.txt"), os.path.join(other, "stdout.txt")
+    a = read(pa) if os.path.exists(pa) else b""
+    b = read(pb) if os.path.exists(pb) else b""
+    if a == b:
+        return True, f"same ({len(a.splitlines())} lines)"
+    for line_a, line_b in zip(a.decode().splitlines(), b.decode().splitlines()):
+        if line_a != line_b:
+            return False, f"differs: {line_a!r} against {line_b!r}"
+    return False, f"differs: {len(a.splitlines())} lines against {len(b.splitlines())}"
+
+
 def main():
     args = sys.argv[1:]
     prune = args[:1] == ["--prune"]
@@ -176,7 +189,8 @@ def main():
     same = True
     for what, compare in (("trace", compare_trace),
                           ("frames", lambda a, b: compare_frames(a, b, prune)),
-                          ("audio", compare_audio), ("settings", compare_settings)):
+                          ("audio", compare_audio), ("settings", compare_settings),
+                          ("output", compare_output)):
         ok, message = compare(ref, other)
         print(f"  {what:9}{message}" if ok else f"  {what:9}{message}  <-- DIFFERS")
         same = same and ok
