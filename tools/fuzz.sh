@@ -7,6 +7,7 @@
 #                                         (kept in build/fuzz/corpus/)
 # At the end each target's rate (executions per second) is printed. A crash or a timeout
 # leaves its input in build/fuzz/artifacts/ and fails the run; the tree stays as it is.
+# Each target runs on one core, the last one or HG_FUZZ_CORE's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -21,6 +22,8 @@ elif [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
     shift
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
+# Each target runs on one core: the last one, or HG_FUZZ_CORE.
+core=${HG_FUZZ_CORE:-$(($(nproc --all 2>/dev/null || echo 1) - 1))}
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_FUZZ=ON \
     -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
 targets=("$@")
@@ -66,7 +69,7 @@ for t in "${targets[@]}"; do
     status=0
     # shellcheck disable=SC2046
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        taskset -c "$(( $(nproc) - 1 ))" "build/fuzz/fuzz/$t" -max_total_time="$seconds" \
+        taskset -c "$core" "build/fuzz/fuzz/$t" -max_total_time="$seconds" \
         -timeout=60 -rss_limit_mb=2048 $(limits_of "$t") -artifact_prefix="$artifacts/" \
         -print_final_stats=1 "$corpus" >"$work/run.log" 2>&1 || status=$?
     grep -E 'ERROR|SUMMARY' "$work/run.log" || true
