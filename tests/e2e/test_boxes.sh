@@ -38,10 +38,11 @@ start() {
     (cd "$_dir" && LANG=C LC_ALL=C SDL_AUDIODRIVER=dummy exec "$@") >"$tmp/game.log" 2>&1 &
     game_pid=$!
 }
-# The program's window whose UTF-8 name is $1, within 20 s. (In the C locale SDL cannot
-# give the window a legacy name that xdotool could match.)
+# The program's window whose UTF-8 name is $1, within 60 s (a sanitised build on a busy
+# machine is slow to start). (In the C locale SDL cannot give the window a legacy name that
+# xdotool could match.)
 find_box() {
-    for _t in $(seq 100); do
+    for _t in $(seq 300); do
         for _w in $(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null); do
             xprop -id "$_w" _NET_WM_NAME 2>/dev/null | grep -qF "= \"$1\"" && { echo "$_w"; return; }
         done
@@ -54,7 +55,7 @@ shoot() {
     _name=$1 _caption=$2
     shift 2
     box=$(find_box "$_caption")
-    [ -n "$box" ] || fail "$wm $_name: no box called $_caption within 20 s"
+    [ -n "$box" ] || fail "$wm $_name: no box called $_caption within 60 s"
     sleep 0.5
     set -- $(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $4 }
         /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
