@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "base/le_bytes.h"
 #include "graphics/embedded_assets.h"
@@ -139,7 +140,8 @@ uint8_t* LoadWinGBitmapFromMemory(const uint8_t* data, size_t size, B_HEADER* bh
     const int32_t h = read_le32(data + 8);
     const int32_t bdir = set_template_size(bh, w, h);
     const int32_t bwide = row_stride(w);
-    auto pixels = std::make_unique_for_overwrite<uint8_t[]>(static_cast<size_t>(bwide) * h);
+    // Left uninitialised: copy_pixels writes every byte.
+    std::unique_ptr<uint8_t[]> pixels(new uint8_t[static_cast<size_t>(bwide) * h]);
     copy_pixels(pixels.get(), data + DIB_PIXELS_OFFSET, bwide, h, bdir);
     copybtmheader(pwgbtm, bh);
     copy_game_colours(pwgbtm, data);
