@@ -21,7 +21,7 @@ constexpr int32_t KEY_LINE_MAX = 1024;
 // Tells the page the state each frame leaves.
 void report_frame(const Game& g) {
     const WorkRecords& r = *g.records;
-    hg_js_frame(g.mode, g.s_mode, g.d_mode, g.f_snd, r.m_timer.lap, r.m_timer.lap_best);
+    hg_js_frame(g.mode, g.s_mode, g.d_mode, g.f_snd, r.m_timer.lap_cont, r.m_timer.lap_best);
 }
 
 int run_in_real_time() {

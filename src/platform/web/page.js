@@ -416,14 +416,14 @@
 
   // ---------------------------------------------------------------- the run
 
-  const state = {mode: 0, sMode: 0, dMode: 0, fSnd: 0, lap: 0, lapBest: 0, frames: 0};
+  const state = {mode: 0, sMode: 0, dMode: 0, fSnd: 0, clock: 0, lapBest: 0, frames: 0};
   const tickTimes = [];
   let ticks = 0;
   let running = false;
   let ended = null;
 
-  function frame(mode, sMode, dMode, fSnd, lap, lapBest) {
-    Object.assign(state, {mode, sMode, dMode, fSnd, lap, lapBest});
+  function frame(mode, sMode, dMode, fSnd, clock, lapBest) {
+    Object.assign(state, {mode, sMode, dMode, fSnd, clock, lapBest});
     state.frames += 1;
   }
 
@@ -498,7 +498,8 @@
 
   window.hg = {
     lockstep,
-    // The state the last frame left: mode, step, display row, sound, lap time, best lap.
+    // The state the last frame left: mode, step, display row, sound, the race clock's lap
+    // time, the best lap, and the frames and ticks so far.
     state: () => Object.assign({running, ended, ticks}, state),
     // The wave blocks written so far, in lock-step mode.
     blocks: () => lockstepBlocks.slice(),

@@ -68,8 +68,9 @@ void hg_js_lockstep_wait();
 int32_t hg_js_lockstep_keys(char* dst, int32_t max);
 // Refuses the keys of the tick asked for, with a message.
 void hg_js_lockstep_refuse(const char* message);
-// The state a frame left, for the page and its tests.
-void hg_js_frame(int32_t mode, int32_t s_mode, int32_t d_mode, int32_t f_snd, int32_t lap,
+// The state a frame left, for the page and its tests; clock: the race clock's running lap
+// time.
+void hg_js_frame(int32_t mode, int32_t s_mode, int32_t d_mode, int32_t f_snd, int32_t clock,
                  int32_t lap_best);
 // A tick was handed to the game.
 void hg_js_tick();

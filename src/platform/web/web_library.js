@@ -124,8 +124,8 @@ mergeInto(LibraryManager.library, {
   hg_js_lockstep_refuse: function (message) {
     Module['hgPage'].lockstepRefuse(UTF8ToString(message));
   },
-  hg_js_frame: function (mode, sMode, dMode, fSnd, lap, lapBest) {
-    Module['hgPage'].frame(mode, sMode, dMode, fSnd, lap, lapBest);
+  hg_js_frame: function (mode, sMode, dMode, fSnd, clock, lapBest) {
+    Module['hgPage'].frame(mode, sMode, dMode, fSnd, clock, lapBest);
   },
   hg_js_tick: function () {
     Module['hgPage'].tick();
