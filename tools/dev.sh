@@ -2,6 +2,8 @@
 # The developer's entry point.
 #   tools/dev.sh play   installs what is missing, builds the game and starts it
 #   tools/dev.sh test   installs what is missing, builds and runs every test
+#   tools/dev.sh web    installs what is missing, builds the game's web site into
+#                       build/web/site/ and serves it on 127.0.0.1 (HG_WEB_PORT, 8080)
 #   tools/dev.sh deps   only installs what is missing
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,6 +18,8 @@ packages=(
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox sox
     dpkg-dev desktop-file-utils appstream man-db
 )
+# The web build (Emscripten) and its browser tests (Debian's Chromium, driven from node).
+web_packages=(emscripten chromium)
 
 # A package counts as installed once it is unpacked and configured, even while the triggers
 # of another package it set off are still to run.
@@ -53,6 +57,40 @@ install_missing() {
     echo "Installing: ${missing[*]}"
     apt_get update -qq
     apt_get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_web() {
+    local missing=()
+    for p in "${web_packages[@]}"; do
+        installed "$p" || missing+=("$p")
+    done
+    command -v npm >/dev/null || missing+=(nodejs npm)
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    apt_get update -qq
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# The site: the page, the game in WebAssembly and the data files. Emscripten's tools run on
+# node, and Debian puts their modules in /usr/share/nodejs, where a node from elsewhere
+# does not look.
+build_site() {
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DHG_BUILD_SDL=OFF \
+        -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF "$@" >/dev/null
+    cmake --build build/web -j "$jobs" --target site time-race-frames
+}
+
+# The site's page in headless Chromium: lock-step against the debug build's hg-run, and in
+# real time. The files run one after the other, so that the real-time one has the machine.
+web_tests() {
+    build_site -DHG_WERROR=ON
+    python3 tools/check_deps.py "$top" build/web/hg-libraries.txt
+    npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+    local f
+    for f in tests/web/*.test.mjs; do
+        HG_RUN="$top/build/debug/hg-run" node --test "$f"
+    done
 }
 
 # The game reads its four data files from the current directory and writes its settings
@@ -112,6 +150,7 @@ soak() {
 case "${1:-}" in
     deps)
         install_missing
+        install_web
         ;;
     play)
         install_missing
@@ -134,9 +173,17 @@ case "${1:-}" in
         soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
+        echo "== web"
+        install_web
+        web_tests
+        ;;
+    web)
+        install_web
+        build_site
+        exec node tools/web/serve.mjs build/web/site "${HG_WEB_PORT:-8080}"
         ;;
     *)
-        echo "usage: tools/dev.sh play|test|deps" >&2
+        echo "usage: tools/dev.sh play|test|web|deps" >&2
         exit 2
         ;;
 esac
