@@ -120,6 +120,37 @@ test('the page in real time', async (t) => {
     await page.close();
   });
 
+  await t.test('wave blocks played one after the other join sample for sample', async () => {
+    const page = await gamePage(browser, site);
+    const result = await page.evaluate(async () => {
+      const BLOCK = 2048, BLOCKS = 6, LEAD = 1000;
+      const context = new OfflineAudioContext(1, LEAD + BLOCKS * BLOCK + 100, 11025);
+      const blocks = [];
+      for (let b = 0; b < BLOCKS; ++b) {
+        // Every byte value, the extremes at the joins.
+        const bytes = Uint8Array.from({length: BLOCK}, (_, i) => (i * 7 + b * 31) & 0xff);
+        bytes[0] = 0x00;
+        bytes[BLOCK - 1] = 0xff;
+        blocks.push(bytes);
+        window.hg.scheduleBlock(context, bytes, LEAD + b * BLOCK);
+      }
+      const out = (await context.startRendering()).getChannelData(0);
+      let wrong = 0, first = -1;
+      for (let i = 0; i < out.length; ++i) {
+        const at = i - LEAD;
+        const b = Math.floor(at / BLOCK);
+        const want = at < 0 || b >= BLOCKS ? 0 : (blocks[b][at % BLOCK] - 128) / 128;
+        if (out[i] !== want) {
+          wrong += 1;
+          first = first < 0 ? i : first;
+        }
+      }
+      return {wrong, first};
+    });
+    assert.deepEqual(result, {wrong: 0, first: -1});
+    await page.close();
+  });
+
   await t.test('the best lap and the display row survive a reload', async () => {
     await seedSettings(browser, site, settingsBytes(1, 0, 123456));
     const page = await gamePage(browser, site);

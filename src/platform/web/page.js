@@ -275,6 +275,20 @@
   const BLOCK = 2048;
   const LEAD_SECONDS = 0.05;  // how far ahead a block is started on an idle context
 
+  // Starts a block at sample at (counted at 11,025 Hz) of the context; gives its source.
+  function scheduleBlock(context, bytes, at) {
+    const buffer = context.createBuffer(1, BLOCK, RATE);
+    const samples = buffer.getChannelData(0);
+    for (let i = 0; i < BLOCK; ++i) {
+      samples[i] = (bytes[i] - 128) / 128;
+    }
+    const source = context.createBufferSource();
+    source.buffer = buffer;
+    source.connect(context.destination);
+    source.start(at / RATE);
+    return source;
+  }
+
   class BlockPlayer {
     constructor() {
       this.context = null;
@@ -324,15 +338,7 @@
         }
         at = Math.ceil((context.currentTime + LEAD_SECONDS) * RATE);
       }
-      const buffer = context.createBuffer(1, BLOCK, RATE);
-      const samples = buffer.getChannelData(0);
-      for (let i = 0; i < BLOCK; ++i) {
-        samples[i] = (bytes[i] - 128) / 128;
-      }
-      const source = context.createBufferSource();
-      source.buffer = buffer;
-      source.connect(context.destination);
-      source.start(at / RATE);
+      const source = scheduleBlock(context, bytes, at);
       this.queueEnd = at + BLOCK;
       this.slots[slot] = {silent: false, end: this.queueEnd, source};
     }
@@ -508,6 +514,8 @@
     audio: () => ({state: audio.state(), blocks: audio.blocks, underruns: audio.underruns}),
     // Page time of the first picture, in milliseconds from the start of the page's load.
     firstPicture: () => firstPicture,
+    // How a wave block is played, for a test on an offline audio context.
+    scheduleBlock,
   };
   if (lockstep) {
     window.hg.tick = lockstepTick;
