@@ -56,8 +56,8 @@ struct Lockstep {
 
     // Waits for keys the page accepts; a line it cannot read is refused and asked again.
     bool next_input(int64_t tick, std::vector<platform::KeyLine>* input) {
-        hand_over();
         for (;;) {
+            hand_over();
             hg_js_lockstep_wait();
             char held[KEY_LINE_MAX];
             const int32_t n = hg_js_lockstep_keys(held, KEY_LINE_MAX);

@@ -187,6 +187,14 @@ test('the page in lock-step is hg-run', async (t) => {
     assertSameTraces(run.lines, nativeLines);
     assertSameBlocks(run.blocks, wavSamples(path.join(dir, 'opening.wav')));
     assertSamePictures(run, pictured);
+
+    // Keys it cannot read: hg.tick throws, and no tick runs.
+    await assert.rejects(page.evaluate(() => window.hg.tick(['S', 'NOSUCHKEY'])),
+                         /unknown key "NOSUCHKEY"/);
+    assert.equal(await page.evaluate(() => window.hg.blocks().length),
+                 Buffer.from(run.blocks, 'base64').length);
+    const next = fields(await page.evaluate(() => window.hg.tick([])));
+    assert.deepEqual([next.tick, next.mode], [OPENING_TO_DEMO_TICKS, 1]);
     assert.deepEqual(page.errors, []);
     await page.close();
   });

@@ -324,6 +324,25 @@ test('the page in real time', async (t) => {
     await page.close();
   });
 
+  await t.test('a page opened out of sight waits until it is shown', async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+      Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+    });
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.hg && window.hg.state().running);
+    await sleep(500);
+    assert.equal((await state(page)).ticks, 0);
+    await page.evaluate(() => {
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    assert.ok(await ticksGoOn(page) > 5, 'the ticks go on');
+    await page.close();
+  });
+
   await t.test('the hidden word from key-downs, repeats counted', async () => {
     const cases = [
       {name: 'typed as the first keys', repeat: false, shown: true},

@@ -470,9 +470,10 @@
   let lockstepText = '';
   let lockstepBlocks = new Uint8Array(0);
 
+  // blocks lies in the game's memory, unchanged until the game runs again.
   function lockstepLines(lines, blocks) {
     lockstepText = lines;
-    lockstepBlocks = blocks.slice();
+    lockstepBlocks = blocks;
   }
 
   function lockstepWait(wakeUp) {

@@ -60,7 +60,7 @@ int32_t hg_js_settings_write(const char* name, const uint8_t* bytes, int32_t n);
 // 1 for the lock-step test mode (index.html?lockstep).
 int32_t hg_js_lockstep_mode();
 // Lock-step: hands over the trace lines of the tick that ended and every wave block written
-// so far (n bytes).
+// so far (n bytes), which the page may read until the game runs again.
 void hg_js_lockstep_lines(const char* lines, const uint8_t* blocks, int32_t n);
 // Lock-step: waits (asynchronously) until the page asks for the next tick.
 void hg_js_lockstep_wait();

@@ -34,6 +34,12 @@ WebPlatform::WebPlatform() {
     emscripten_set_blur_callback(window, this, EM_FALSE, &WebPlatform::on_focus);
     emscripten_set_focus_callback(window, this, EM_FALSE, &WebPlatform::on_focus);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebPlatform::on_visibility);
+    // A page opened out of sight pauses as soon as the game runs.
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
+        visibility.hidden != 0) {
+        input_.push_back({Input::Hidden, 0, false});
+    }
 }
 
 WebPlatform::~WebPlatform() {
