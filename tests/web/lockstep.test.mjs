@@ -98,7 +98,8 @@ function expectedPictures(pictured) {
 
 async function lockstepPage(browser, site) {
   const page = await openPage(browser, site.url + 'index.html?lockstep');
-  await page.waitForFunction(() => window.hg && window.hg.state().running);
+  await page.waitForFunction(() => window.hg);
+  await page.evaluate(() => window.hg.ready);
   return page;
 }
 

@@ -447,7 +447,7 @@
     if (inFullscreen()) {
       document.exitFullscreen().catch(() => {});
     }
-    setStatus('');
+    statusEl.hidden = true;
     byId('ended').hidden = false;
   }
 
@@ -478,6 +478,10 @@
 
   function lockstepWait(wakeUp) {
     lockstepWake = wakeUp;
+    if (!window.hg.tick) {
+      window.hg.tick = lockstepTick;
+      markReady();
+    }
   }
 
   // Runs one tick with the keys held (names as in hg-run's key files) and gives back its
@@ -503,8 +507,14 @@
 
   // ---------------------------------------------------------------- what tests see
 
+  let markReady = null;
   window.hg = {
     lockstep,
+    // Resolves once the game runs; in lock-step, once hg.tick can be called (it is there
+    // only from then on).
+    ready: new Promise((resolve) => {
+      markReady = resolve;
+    }),
     // The state the last frame left: mode, step, display row, sound, the race clock's lap
     // time, the best lap, and the frames and ticks so far.
     state: () => Object.assign({running, ended, ticks}, state),
@@ -518,9 +528,6 @@
     // How a wave block is played, for a test on an offline audio context.
     scheduleBlock,
   };
-  if (lockstep) {
-    window.hg.tick = lockstepTick;
-  }
 
   // ---------------------------------------------------------------- the module
 
@@ -566,6 +573,9 @@
     }],
     onRuntimeInitialized: () => {
       running = true;
+      if (!lockstep) {
+        markReady();
+      }
       setStatus(lockstep ? 'Lock-step test mode: window.hg.tick(keys) runs a tick.'
                          : 'Press a key to start the sound; F1 tells about the game.');
     },
