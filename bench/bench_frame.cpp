@@ -27,6 +27,7 @@
 #include "shell/tick.h"
 #include "sound/output.h"
 #include "sound/setup.h"
+#include "watch/pilot.h"
 #include "world/course.h"
 #include "world/ringwall.h"
 
@@ -35,32 +36,12 @@ namespace {
 constexpr int32_t DEFAULT_BEST = 5940000;
 constexpr int64_t LAP_FRAME_LIMIT = 100000;
 constexpr double WALL_SHAKE = 15.0;  // the shake a wall contact starts
-constexpr double PILOT_GAIN = 0.1;
-constexpr double PILOT_DAMP = 1.0;
-constexpr double PILOT_RATE = 0.1;
-constexpr double PILOT_DEADBAND = 0.1;
-
-// Up raises the pitch, which carries the craft towards +y. The pilot aims at a pitch that
-// brings the craft back to the tunnel's axis and at a pitch rate that reaches that pitch.
-std::vector<uint8_t> steering(const PLAYERWORK& player) {
-    const double aim =
-        std::clamp(-PILOT_GAIN * player.dis.y - PILOT_DAMP * player.v.y, -40.0, 40.0);
-    const double rate = std::clamp(PILOT_RATE * (aim - player.roll.x), -8.0, 8.0);
-    if (player.s_r < rate - PILOT_DEADBAND) {
-        return {platform::vk::SPACE, platform::vk::UP};
-    }
-    if (player.s_r > rate + PILOT_DEADBAND) {
-        return {platform::vk::SPACE, platform::vk::DOWN};
-    }
-    return {platform::vk::SPACE};
-}
-
 // A window whose contents are set up as at creation, in a race just prepared, with Space
 // held. The sound bank and music are read from the data directory.
 struct Race {
     Game g;
     platform::PosixFiles files{{HG_SOURCE_DIR "/data", "", platform::SettingsPlaces::None, ""}};
-    platform::HeadlessPlatform plat{pilot_keys()};
+    platform::HeadlessPlatform plat{piloted()};
 
     Race() {
         g.plat = &plat;
@@ -88,11 +69,11 @@ struct Race {
     }
 
     // Space held throughout; the nose is steered towards the tunnel's axis.
-    platform::HeadlessOptions pilot_keys() {
+    platform::HeadlessOptions piloted() {
         platform::HeadlessOptions o;
         o.ticks = -1;
         o.tick_input = [this](int64_t, std::vector<platform::KeyLine>* lines) {
-            lines->push_back({0, false, steering(g.records->player)});
+            lines->push_back({0, false, ::pilot_keys(g.records->player)});
             return true;
         };
         return o;

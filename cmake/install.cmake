@@ -100,7 +100,7 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 textured octagonal tunnel that bends up and down along a looping course; each pass from
 the start line to the goal line is a timed lap, and the best lap is kept between runs.
 Every pixel is drawn by the game into an 8-bit palettised picture and all sound and
-music is mixed by the game itself. It is played with the keyboard.")
+music is mixed by the game itself. It is played with the keyboard or a gamepad.")
 # CPack installs with DESTDIR and the prefix /usr, so the install-time paths above are the
 # package's own.
 set(CPACK_SET_DESTDIR ON)
@@ -110,13 +110,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The message boxes are Japanese; X11 draws them with core fonts.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS xfonts-intl-japanese)
 find_program(HG_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(HG_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-2.0-0 (>= 2.0.12), libstdc++6, libgcc-s1, libc6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libsdl2-2.0-0 (>= 2.0.12), libx11-6, libstdc++6, libgcc-s1, libc6")
 endif()
 set(HG_DEB_DATA_DIR ${CPACK_INSTALL_PREFIX}/${HG_PKG_DATADIR})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/prerm.in ${CMAKE_BINARY_DIR}/packaging/deb/prerm

@@ -17,9 +17,11 @@ if(HG_BUILD_TESTS)
   set_tests_properties(soak.short PROPERTIES TIMEOUT 300)
 endif()
 
-if(TARGET fuzz_game)
-  target_compile_definitions(fuzz_game PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
-endif()
+foreach(t fuzz_game fuzz_replay)
+  if(TARGET ${t})
+    target_compile_definitions(${t} PRIVATE HG_DATA_DIR="${CMAKE_SOURCE_DIR}/data")
+  endif()
+endforeach()
 
 # In the fuzz build the per-pixel and per-sample loops keep their edge coverage but give no
 # comparison hints: their compares are loop counters and sample values, and tracing them
@@ -28,5 +30,5 @@ if(HG_FUZZ)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/blit.cpp
     ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/draw/picture.cpp
     ${CMAKE_SOURCE_DIR}/src/sound/output.cpp
-    PROPERTIES COMPILE_OPTIONS -fno-sanitize-coverage=trace-cmp)
+    PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-pc-guard,inline-8bit-counters,trace-cmp,pc-table,indirect-calls")
 endif()

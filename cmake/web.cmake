@@ -14,10 +14,9 @@ set(HG_SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(HG_WEB_ASYNC_IMPORTS hg_js_wait hg_js_message_box hg_js_about_box hg_js_lockstep_wait)
 list(JOIN HG_WEB_ASYNC_IMPORTS "," HG_WEB_ASYNC_LIST)
 
-add_executable(hoxen-glimp-web ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp_web.cpp
-  ${CMAKE_SOURCE_DIR}/tools/hg-run/trace_line.cpp)
-target_include_directories(hoxen-glimp-web PRIVATE ${CMAKE_SOURCE_DIR}/tools/hg-run)
-target_link_libraries(hoxen-glimp-web PRIVATE hg_core hg_platform_web hg_platform_headless)
+add_executable(hoxen-glimp-web ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp_web.cpp)
+target_link_libraries(hoxen-glimp-web PRIVATE hg_core hg_platform_web hg_platform_headless
+  hg_watch)
 target_link_options(hoxen-glimp-web PRIVATE
   "SHELL:--js-library ${HG_WEB_DIR}/web_library.js"
   -sENVIRONMENT=web

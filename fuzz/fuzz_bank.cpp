@@ -9,6 +9,14 @@
 #include "sound/output.h"
 #include "sound/setup.h"
 
+namespace {
+
+// Output steps after the effects are started: each sends both blocks, so these go round
+// the blocks that the effects were mixed into and a few more.
+constexpr int OUTPUT_STEPS = 6;
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t image = size < SOUND_BANK_BYTES ? size : SOUND_BANK_BYTES;
     platform::MemoryFiles files;
@@ -19,13 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AlwaysDoneWave wave(true);
     sound_setup(sound.get(), &wave, files);
     for (int i = 0; i < SND_KINDS; ++i) {
+        // Each effect once at the block's start and once at a later beat, which takes its
+        // clip past the end of the ring for the longest clips.
         const char* name = sound->snd[i].name;
         sound_set(sound.get(), name);
-        for (int32_t period = 0; period < 8; ++period) {
-            sound_add(sound.get(), period, name);
-        }
+        sound_add(sound.get(), 1 + i % 7, name);
     }
-    for (int frame = 0; frame < 70; ++frame) {
+    for (int step = 0; step < OUTPUT_STEPS; ++step) {
         sound_out(sound.get(), 1);
     }
     sound_shutdown(sound.get());

@@ -1,5 +1,6 @@
 // The packed 8-bit DIB loader: a malformed image is refused; an accepted one can be drawn
-// from, whole, without reading outside it.
+// from, whole, without reading outside it. The destination is small and the quads are too,
+// but they map the whole image, so every texel corner is read.
 #include "fuzz_support.h"
 #include "graphics/bitmap.h"
 #include "graphics/blit.h"
@@ -14,15 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (LoadWinGBitmapFromMemory(data, size, &bheader, &image) == nullptr) {
         return 0;
     }
+    constexpr int FRAME = 64;
     WGBITMAP frame = {};
-    CreateWinGBitmap(&bheader, &frame, 520, 440);
+    CreateWinGBitmap(&bheader, &frame, FRAME, FRAME);
     const int w = image.InfoHeader.biWidth;
     const int h = picture_height(&image);
-    const int cw = w < 520 ? w : 520;
-    const int ch = h < 440 ? h : 440;
+    const int cw = w < FRAME ? w : FRAME;
+    const int ch = h < FRAME ? h : FRAME;
+    // The blits read the image's corner cells: its first and its last rows and columns.
     PutNum(&frame, 0, 0, &image, 0, 0, cw, ch);
-    CopyBuffer(&frame, 0, 0, &image, 0, 0, cw / 32 * 32, ch);
-    Q_TexMap(&frame, 100, 100, 120, 300, 400, 90, 380, 320, &image, 0, 0, w, h);
-    P_TexMap(&frame, 100, 100, 400, 110, 110, 330, &image, 0, 0, w, h);
+    PutNum(&frame, 0, 0, &image, w - cw, h - ch, cw, ch);
+    CopyBuffer(&frame, 0, 0, &image, w - cw / 32 * 32, h - ch, cw / 32 * 32, ch);
+    Q_TexMap(&frame, 10, 10, 14, 50, 52, 8, 54, 56, &image, 0, 0, w, h);
+    P_TexMap(&frame, 8, 8, 56, 10, 10, 54, &image, 0, 0, w, h);
     return 0;
 }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (c.d_mode < 0 || c.d_mode >= DISP_MODES) {
         std::abort();
     }
-    write_config(&c, files);
+    write_config(&c, files, true);
     CONFIGWORK back = {};
     read_config(&back, files);
     if (back.f_snd != c.f_snd || back.d_mode != c.d_mode || back.best != c.best ||

@@ -20,6 +20,15 @@ inline std::vector<uint8_t> read_disk_file(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(f), {}};
 }
 
+// The four data files as shipped, from dir, read once by the caller.
+inline platform::MemoryFiles shipped_data_files(const std::filesystem::path& dir) {
+    platform::MemoryFiles files;
+    for (const char* f : {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"}) {
+        files.put(f, read_disk_file(dir / f));
+    }
+    return files;
+}
+
 // A wave device that opens and has always finished playing: every frame is an output tick.
 class AlwaysDoneWave : public platform::WaveOut {
   public:

@@ -4,6 +4,8 @@
 #   tools/dev.sh test   installs what is missing, builds and runs every test
 #   tools/dev.sh web    installs what is missing, builds the game's web site into
 #                       build/web/site/ and serves it on 127.0.0.1 (HG_WEB_PORT, 8080)
+#   tools/dev.sh targets  installs the cross toolchains, compares x86-64, aarch64 and
+#                         WebAssembly runs of the game (tools/compare_targets.sh)
 #   tools/dev.sh deps   only installs what is missing
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +16,13 @@ packages=(
     build-essential cmake ninja-build pkg-config libsdl2-dev
     googletest libgtest-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
-    python3 python3-pil python3-numpy fonts-dejavu-core
-    xvfb xauth xdotool x11-utils x11-apps imagemagick openbox sox
+    python3 python3-pil python3-numpy fonts-dejavu-core fonts-vlgothic
+    xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl sox
     dpkg-dev desktop-file-utils appstream man-db
 )
+# The other targets hg-run is built for and compared on: aarch64 under qemu-user, and
+# WebAssembly under node.
+target_packages=(g++-aarch64-linux-gnu qemu-user emscripten nodejs)
 # The web build (Emscripten) and its browser tests (Debian's Chromium, driven from node).
 web_packages=(emscripten chromium)
 
@@ -48,9 +53,10 @@ apt_get() {
     rm -f "$log"
 }
 
+# Installs those of the packages named that are missing.
 install_missing() {
     local missing=()
-    for p in "${packages[@]}"; do
+    for p in "$@"; do
         installed "$p" || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
@@ -59,16 +65,10 @@ install_missing() {
     apt_get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# npm comes with some nodes and is a package of its own with Debian's.
 install_web() {
-    local missing=()
-    for p in "${web_packages[@]}"; do
-        installed "$p" || missing+=("$p")
-    done
-    command -v npm >/dev/null || missing+=(nodejs npm)
-    [ ${#missing[@]} -eq 0 ] && return 0
-    echo "Installing: ${missing[*]}"
-    apt_get update -qq
-    apt_get install -y -qq --no-install-recommends "${missing[@]}"
+    install_missing "${web_packages[@]}"
+    command -v npm >/dev/null || install_missing nodejs npm
 }
 
 # The site: the page, the game in WebAssembly and the data files. Emscripten's tools run on
@@ -108,14 +108,17 @@ check_format() {
     clang-format --dry-run --Werror $files
 }
 
-# The committed images and sound files must be exactly what the generators make.
+# The committed images, sound files and box glyphs must be exactly what the generators make.
 check_generated() {
     local tmp
     tmp=$(mktemp -d)
     mkdir -p "$tmp/assets" "$tmp/data"
     python3 tools/gen_images.py "$tmp/assets"
     python3 tools/gen_sounds.py "$tmp/data"
+    python3 tools/gen_glyphs.py "$tmp/box_glyphs.cpp"
     local bad=0
+    cmp -s "$tmp/box_glyphs.cpp" src/platform/draw/box_glyphs.cpp ||
+        { echo "src/platform/draw/box_glyphs.cpp differs from its generator"; bad=1; }
     for f in "$tmp"/assets/*; do
         cmp -s "$f" "assets/$(basename "$f")" || { echo "assets/$(basename "$f") differs from its generator"; bad=1; }
     done
@@ -149,18 +152,18 @@ soak() {
 
 case "${1:-}" in
     deps)
-        install_missing
+        install_missing "${packages[@]}" "${target_packages[@]}"
         install_web
         ;;
     play)
-        install_missing
+        install_missing "${packages[@]}"
         cmake --preset release >/dev/null
         cmake --build --preset release -j "$jobs" --target hoxen-glimp
         run_dir build/run
         cd build/run && exec "$top/build/release/hoxen-glimp"
         ;;
     test)
-        install_missing
+        install_missing "${packages[@]}" "${target_packages[@]}"
         echo "== format"
         check_format
         echo "== generated files"
@@ -173,9 +176,15 @@ case "${1:-}" in
         soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
+        echo "== targets"
+        tools/compare_targets.sh
         echo "== web"
         install_web
         web_tests
+        ;;
+    targets)
+        install_missing "${target_packages[@]}"
+        tools/compare_targets.sh
         ;;
     web)
         install_web
@@ -183,7 +192,7 @@ case "${1:-}" in
         exec node tools/web/serve.mjs build/web/site "${HG_WEB_PORT:-8080}"
         ;;
     *)
-        echo "usage: tools/dev.sh play|test|web|deps" >&2
+        echo "usage: tools/dev.sh play|test|web|targets|deps" >&2
         exit 2
         ;;
 esac

@@ -11,11 +11,16 @@
 #            through the palette and the upload): its CPU time, and its wall time, which
 #            includes waiting for the X server
 #   gaps     the wave output's underruns: callback runs that found no block queued
+# With --m-latency it measures instead how long M takes to reach the sound device: in a race
+# in row 0, M is pressed 20 times at uneven intervals, and for each press the time from the
+# tick that acts on the key to the moment the device plays silence (sound switched off) or
+# plays a block again (switched on).
 #
-# Usage: tools/measure.sh [-b BUILD_DIR] [-t SECONDS] [--audio]
+# Usage: tools/measure.sh [-b BUILD_DIR] [-t SECONDS] [--audio | --m-latency]
 #   -b BUILD_DIR  where hoxen-glimp-measure was built (default: build/measure)
 #   -t SECONDS    racing time of each run (default: 30)
 #   --audio       one long run instead: row 0 for 300 s (or -t), for the audio gaps
+#   --m-latency   the latency of M, as above
 # Needs Xvfb and xdotool.
 set -u
 
@@ -28,6 +33,7 @@ while [ $# -gt 0 ]; do
         -b) build_dir=$2; shift 2 ;;
         -t) seconds=$2; shift 2 ;;
         --audio) rows=0; audio=1; shift ;;
+        --m-latency) m_latency=1; shift ;;
         -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
         *) echo "measure.sh: unknown argument $1" >&2; exit 2 ;;
     esac
@@ -151,8 +157,56 @@ measure_row() {
     rm -rf "$run" "$tmp/home$1"
 }
 
+# M pressed 20 times in a race; the latency of each switch off and on.
+measure_m_latency() {
+    run="$tmp/run-m"
+    copy_data "$run"
+    write_config "$run" 0
+    mkdir -p "$tmp/home-m"
+    (cd "$run" && HOME="$tmp/home-m" XDG_CONFIG_HOME="$tmp/home-m/.config" \
+        SDL_RENDER_DRIVER=software SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=/dev/null \
+        exec "$game") 2>"$tmp/game.log" >/dev/null &
+    game_pid=$!
+    win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
+    [ -n "$win" ] || fail "no game window within 20 s"
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    sleep 1
+    hold_key s 0.15
+    sleep 2
+    for i in $(seq 0 19); do
+        hold_key m 0.1
+        # 1.2 s and a varying part, so that the presses fall at every place of a block
+        sleep "$(awk -v i="$i" 'BEGIN { printf "%.3f", 1.2 + (i * 0.0731) % 0.19 }')"
+    done
+    kill -TERM "$game_pid"
+    wait_for_exit "$game_pid" 10
+    game_pid=""
+    # M is virtual-key 77. The presses switch the sound off, on, off, ... The tick after the
+    # key acts on it.
+    awk '
+        $2 == "key" && $3 == 77 { want = (n++ % 2 == 0) ? "silence" : "sound"; t = 0; next }
+        $2 == "tick" && want != "" && t == 0 { t = $3; next }
+        $2 == "audio" && $3 == want && t > 0 { print want, $4 - t; want = "" }
+    ' "$tmp/game.log" >"$tmp/latency"
+    echo "M, from the tick that acts on it to the device (SDL disk driver; 2 blocks = 371.5 ms):"
+    for what in silence sound; do
+        awk -v w="$what" '$1 == w { print $2 }' "$tmp/latency" | sort -n | awk -v w="$what" '
+            { v[NR] = $1 }
+            END {
+                if (NR == 0) { print "  " w ": none measured"; exit }
+                printf "  %-8s min %.0f ms, median %.0f ms, max %.0f ms (%d presses)\n",
+                    (w == "silence" ? "off" : "on"), v[1], v[int((NR + 1) / 2)], v[NR], NR
+            }'
+    done
+    rm -rf "$run" "$tmp/home-m"
+}
+
 start_xvfb
 echo "machine: $(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo), $(nproc) cores"
+if [ "${m_latency:-0}" = 1 ]; then
+    measure_m_latency
+    exit 0
+fi
 for row in $rows; do
     measure_row "$row"
 done

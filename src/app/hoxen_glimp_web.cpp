@@ -12,7 +12,7 @@
 #include "platform/web/web_js.h"
 #include "platform/web/web_platform.h"
 #include "shell/game.h"
-#include "trace_line.h"
+#include "watch/watch.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "graphics/texmap_raw.h"
+#include "math/reciprocal.h"
 
 namespace {
 
@@ -11,40 +12,6 @@ constexpr uint32_t COUNT_LIMIT_16 = 65535;
 
 uint32_t magnitude(int32_t d) {
     return d < 0 ? 0u - static_cast<uint32_t>(d) : d;
-}
-
-// Most lines and figures are short, so their divisions go through a table of reciprocals:
-// with m = floor(2^63 / c) + 1, floor(2x * m / 2^64) is exactly floor(x / c) whenever
-// x * c < 2^63 (the error x * (m * c - 2^63) / (c * 2^63) stays below 1 / c). Every
-// dividend here is below 2^48 and every tabled divisor at most 1024.
-constexpr uint32_t RECIPROCAL_LIMIT = 1024;
-
-struct Reciprocals {
-    uint64_t m[RECIPROCAL_LIMIT + 1];
-};
-
-constexpr Reciprocals make_reciprocals() {
-    Reciprocals t{};
-    for (uint32_t c = 1; c <= RECIPROCAL_LIMIT; ++c) {
-        t.m[c] = (uint64_t{1} << 63) / c + 1;
-    }
-    return t;
-}
-
-constexpr Reciprocals RECIPROCALS = make_reciprocals();
-
-// Unsigned division; above the table in 32 bits whenever the dividend fits (much the
-// faster instruction).
-inline uint64_t divide(uint64_t dividend, uint32_t divisor) {
-    if (divisor <= RECIPROCAL_LIMIT) {
-        const unsigned __int128 product =
-            static_cast<unsigned __int128>(dividend << 1) * RECIPROCALS.m[divisor];
-        return static_cast<uint64_t>(product >> 64);
-    }
-    if (dividend <= UINT32_MAX) {
-        return static_cast<uint32_t>(dividend) / divisor;
-    }
-    return dividend / divisor;
 }
 
 // A difference of 0 counts as positive.
@@ -62,7 +29,7 @@ struct Stepper {
 };
 
 Stepper make_stepper(uint32_t distance, uint32_t c) {
-    const uint64_t f = divide(static_cast<uint64_t>(distance) << 8, c);
+    const uint64_t f = divide_shifted(distance, 8, c);
     return {static_cast<uint32_t>(f >> 8), static_cast<uint32_t>(f << 24), 0};
 }
 
@@ -102,7 +69,7 @@ struct Line {
 // the parallelogram's rows. An 8-bit fraction in the top byte of the 16-bit accumulator
 // carries at exactly the same steps.
 inline Line make_line(int32_t ex, int32_t ey, intptr_t d_bwide, int32_t swide, int32_t s_cols,
-                      int minor_bits) {
+                      uint32_t minor_bits) {
     const uint32_t ax = magnitude(ex);
     const uint32_t ay = magnitude(ey);
     const intptr_t x_step = direction(ex);
@@ -125,11 +92,11 @@ inline Line make_line(int32_t ex, int32_t ey, intptr_t d_bwide, int32_t swide, i
         return l;
     }
     if (!l.diagonal) {
-        const uint64_t fraction =
-            divide(static_cast<uint64_t>(minor_distance) << minor_bits, l.count);
+        const uint64_t fraction = divide_fraction(minor_distance, minor_bits, l.count);
         l.g = static_cast<uint32_t>(fraction << (32 - minor_bits));
     }
-    const uint32_t f = static_cast<uint32_t>(divide(static_cast<uint64_t>(swide) << 8, l.count));
+    const uint32_t f =
+        static_cast<uint32_t>(divide_shifted(static_cast<uint32_t>(swide), 8, l.count));
     l.q = f >> 8;
     l.r = f << 24;
     const uint64_t last = (static_cast<uint64_t>(l.count) * f) >> 8;

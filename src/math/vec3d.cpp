@@ -2,15 +2,16 @@
 
 #include <cmath>
 
-namespace {
+#include "math/extended.h"
+#include "math/trig.h"
 
-constexpr long double ONE_180TH = 1.0L / 180.0L;
+namespace {
 
 // Turns the pair (a, b) by t degrees: a' = c·a − s·b, b' = s·a + c·b, both from the old values.
 void turn_pair(double t, double* a, double* b) {
     const double k = deg_to_rad(t, PI_AXIS);
-    const double c = std::cos(k);
-    const double s = std::sin(k);
+    const double c = cr_cos(k);
+    const double s = cr_sin(k);
     const double a0 = *a;
     const double b0 = *b;
     *a = c * a0 - s * b0;
@@ -20,7 +21,7 @@ void turn_pair(double t, double* a, double* b) {
 }  // namespace
 
 double deg_to_rad(double angle, double pi) {
-    return static_cast<double>(ONE_180TH * angle * pi);
+    return extended_product(EXTENDED_ONE_180TH, angle, pi);
 }
 
 P3D* g_xroll(double t, P3D* p) {
@@ -49,12 +50,12 @@ GYOURETU* set_roll_g(GYOURETU* gp, const P3D* rp) {
     const double rx = deg_to_rad(rp->x, PI_MATRIX);
     const double ry = deg_to_rad(rp->y, PI_MATRIX);
     const double rz = deg_to_rad(rp->z, PI_MATRIX);
-    const double sx = std::sin(rx);
-    const double sy = std::sin(ry);
-    const double sz = std::sin(rz);
-    const double cx = std::cos(rx);
-    const double cy = std::cos(ry);
-    const double cz = std::cos(rz);
+    const double sx = cr_sin(rx);
+    const double sy = cr_sin(ry);
+    const double sz = cr_sin(rz);
+    const double cx = cr_cos(rx);
+    const double cy = cr_cos(ry);
+    const double cz = cr_cos(rz);
     gp->a = cz * cy;
     gp->b = -cz * sy * sx - sz * cx;
     gp->c = -cz * sy * cx + sz * sx;
@@ -114,7 +115,7 @@ int16_t chek_face(const P3D* p1, const P3D* p2) {
 
 P2D* round_p(P2D* d, double th, double l) {
     const double r = deg_to_rad(th, PI_AXIS);
-    d->x = trunc_i32(std::cos(r) * l);
-    d->y = trunc_i32(std::sin(r) * l);
+    d->x = trunc_i32(cr_cos(r) * l);
+    d->y = trunc_i32(cr_sin(r) * l);
     return d;
 }

@@ -4,7 +4,7 @@
 // The matrix and vector steps the tunnel takes for every ring each frame are inline.
 // Two values of pi are used and are not interchangeable: 3.141592 in the single-axis
 // rotations and round_p, 3.141592654 in set_roll_g. A degree angle becomes radians as
-// (1/180) x angle x pi, formed in long double.
+// (1/180) x angle x pi, formed in the x87 extended format (computed in software).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,8 @@ struct GYOURETU {
 
 constexpr double PI_AXIS = 3.141592;       // single-axis rotations, round_p, the craft's shake
 constexpr double PI_MATRIX = 3.141592654;  // set_roll_g
-// Degrees to radians as (1/180) x angle x pi, in the widest precision, then to double.
+// Degrees to radians as (1/180) x angle x pi, each product rounded to a 64-bit significand,
+// then to double.
 double deg_to_rad(double angle, double pi);
 
 P3D* g_xroll(double t, P3D* p);

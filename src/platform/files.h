@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ std::string refusal_line(const char* name, FileFault fault, size_t cap);
 // Writes the refusal line, if there is one, to standard error.
 void report_refusal(const char* name, FileFault fault, size_t cap);
 
+// Brings the settings about to be written up to date with the file as it is now (another
+// run may have written it since this one read it): on_disk is empty when there is none.
+using SettingsMerge =
+    std::function<void(const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* bytes)>;
+
 class Files {
   public:
     virtual ~Files() = default;
@@ -40,8 +46,16 @@ class Files {
     // its first bytes. False when there is none.
     virtual bool read_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) = 0;
     // Writes the settings file to its places, each atomically: a reader sees the old or the
-    // new file, never a torn one. False when it could be written nowhere.
-    virtual bool write_settings(const char* name, const std::vector<uint8_t>& bytes) = 0;
+    // new file, never a torn one. Just before, with other runs' writes held off, merge (when
+    // given) sees the file as it is now and may change the bytes. False when the settings
+    // could be written nowhere.
+    virtual bool write_settings(const char* name, std::vector<uint8_t> bytes,
+                                const SettingsMerge& merge) = 0;
+
+    // Files kept beside the settings file (the recordings of races), written atomically
+    // where the settings are written; false when they cannot be.
+    virtual bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) = 0;
+    virtual bool remove_beside_settings(const char* name) = 0;
 };
 
 // The data file's contents, or false (bytes empty) on any fault.

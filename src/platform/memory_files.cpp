@@ -57,13 +57,29 @@ bool MemoryFiles::read_settings(const char* /*name*/, size_t max, std::vector<ui
     return true;
 }
 
-bool MemoryFiles::write_settings(const char* /*name*/, const std::vector<uint8_t>& bytes) {
+bool MemoryFiles::write_settings(const char* /*name*/, std::vector<uint8_t> bytes,
+                                 const SettingsMerge& merge) {
     if (!settings_writable) {
         return false;
     }
-    settings = bytes;
+    if (merge) {
+        merge(settings.value_or(std::vector<uint8_t>()), &bytes);
+    }
+    settings = std::move(bytes);
     ++settings_writes;
     return true;
+}
+
+bool MemoryFiles::write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) {
+    if (!settings_writable) {
+        return false;
+    }
+    beside[name] = bytes;
+    return true;
+}
+
+bool MemoryFiles::remove_beside_settings(const char* name) {
+    return settings_writable && beside.erase(name) > 0;
 }
 
 }  // namespace platform

@@ -23,13 +23,18 @@ class MemoryFiles final : public Files {
     FileFault check_data_file(const char* name, size_t cap) override;
     FileFault read_data_file(const char* name, size_t cap, std::vector<uint8_t>* bytes) override;
     bool read_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) override;
-    bool write_settings(const char* name, const std::vector<uint8_t>& bytes) override;
+    bool write_settings(const char* name, std::vector<uint8_t> bytes,
+                        const SettingsMerge& merge) override;
+    bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) override;
+    bool remove_beside_settings(const char* name) override;
 
     // The settings file: none until one is written or set here.
     std::optional<std::vector<uint8_t>> settings;
     // When false, every write of the settings fails and leaves them as they are.
     bool settings_writable = true;
     int settings_writes = 0;  // successful writes
+    // The files beside the settings file, by name.
+    std::map<std::string, std::vector<uint8_t>, std::less<>> beside;
 
   private:
     struct Entry {

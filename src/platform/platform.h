@@ -24,7 +24,7 @@ enum class Msg : uint8_t {
     Paint,       // the window must be repainted
     Close,       // the close command (window manager's close button, or SIGINT/SIGTERM)
     Destroy,     // the window is being destroyed
-    SysCommand,  // a system-menu command; wparam is the command (103: the about box)
+    SysCommand,  // a system command; wparam is the command (SC_ABOUT, SC_FULL_SCREEN)
     Quit,        // ends the message loop; wparam is the exit code
 };
 
@@ -36,14 +36,16 @@ struct Message {
 // Virtual-key codes of the keys the game knows (letters and digits are their upper-case
 // character codes).
 namespace vk {
-constexpr uint8_t RETURN = 0x0D, SHIFT = 0x10, ESCAPE = 0x1B, SPACE = 0x20;
+constexpr uint8_t RETURN = 0x0D, SHIFT = 0x10, MENU = 0x12, ESCAPE = 0x1B, SPACE = 0x20;
 constexpr uint8_t LEFT = 0x25, UP = 0x26, RIGHT = 0x27, DOWN = 0x28;
 constexpr uint8_t NUMPAD2 = 0x62, NUMPAD4 = 0x64, NUMPAD5 = 0x65, NUMPAD6 = 0x66, NUMPAD8 = 0x68;
-constexpr uint8_t F1 = 0x70;
+constexpr uint8_t F1 = 0x70, F11 = 0x7A, F12 = 0x7B;
 }  // namespace vk
 
 // System-menu command that opens the about box.
 constexpr uint32_t SC_ABOUT = 103;
+// System command that switches between the window and full screen (Alt+Enter, F11).
+constexpr uint32_t SC_FULL_SCREEN = 104;
 
 // ---------------------------------------------------------------- presentation
 struct Rgb {
@@ -107,6 +109,8 @@ class Platform {
     virtual WindowRect window_rect() = 0;
     // Places the window with its top-left at (left, top) and a client area of w x h.
     virtual void place_window(int32_t left, int32_t top, int32_t client_w, int32_t client_h) = 0;
+    // The picture's pixels and palette stay as they are until the game draws its next
+    // frame: until then the platform may read them again (the screenshot key does).
     virtual void present(const Picture& picture) = 0;
     // Draws one line of text (UTF-8) over the presented picture at a client position,
     // until the next presentation covers it.
@@ -133,11 +137,12 @@ class Platform {
     // Key-held state as of the input already taken from the queue.
     virtual bool key_held(uint8_t vk) = 0;
 
-    // Modal message box, also printed to standard error; owner_window: owned by the game
-    // window. Modal boxes take the focus: when one owned by the window has closed, the
-    // platform has queued KillFocus and then SetFocus for the window.
-    virtual int message_box(const char* text_utf8, const char* caption_utf8, BoxIcon icon,
-                            BoxButtons buttons, bool owner_window) = 0;
+    // Modal message box, also printed to standard error; english is the text's translation,
+    // line for line; owner_window: owned by the game window. Modal boxes take the focus:
+    // when one owned by the window has closed, the platform has queued KillFocus and then
+    // SetFocus for the window.
+    virtual int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                            BoxIcon icon, BoxButtons buttons, bool owner_window) = 0;
     // Modal about box: the picture scaled to the box and an "OK!" button, the only way to
     // close it. No message reaches the game while it is open; when it has closed, the
     // platform has queued KillFocus and then SetFocus for the window.

@@ -4,6 +4,8 @@
 
 #include "graphics/blit.h"
 #include "graphics/frame.h"
+#include "math/extended.h"
+#include "math/trig.h"
 #include "race/timer.h"
 
 namespace {
@@ -93,7 +95,7 @@ void shake(PLAYERWORK* pp) {
     if (pp->l != 0.0) {
         pp->l *= 0.96;
     }
-    pp->dis.x = std::sin(deg_to_rad(pp->th, PI_AXIS)) * pp->l;
+    pp->dis.x = cr_sin(deg_to_rad(pp->th, PI_AXIS)) * pp->l;
 }
 
 }  // namespace
@@ -152,7 +154,8 @@ int16_t chek_player(PLAYERWORK* pp) {
 }
 
 void prn_powv(WGBITMAP* wgp, const PLAYERWORK* pp) {
-    const int wide = static_cast<int>(0.01L * pp->s_v * 300.0);
+    // 0.01 x speed x 300 with 64-bit significands: at speed 5 that is 14, not 15.
+    const int wide = extended_product_int32(EXTENDED_ONE_100TH, pp->s_v, 300.0);
     if (wide != 0) {
         PutNum(wgp, 110, 314, &pp->powb, 0, 0, wide, 16);
     }

@@ -42,8 +42,23 @@ void read_config(CONFIGWORK* m_config, platform::Files& files) {
     }
 }
 
-void write_config(const CONFIGWORK* m_config, platform::Files& files) {
+void keep_better_best(const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* bytes) {
+    if (on_disk.size() < CONFIG_BYTES || bytes->size() < CONFIG_BYTES) {
+        return;
+    }
+    // A lap takes time: a best of 0 or less is a damaged file, never a record.
+    const int32_t theirs = read_le32(on_disk.data() + 8);
+    if (theirs > 0 && theirs < read_le32(bytes->data() + 8)) {
+        write_le32(bytes->data() + 8, static_cast<uint32_t>(theirs));
+    }
+}
+
+void write_config(const CONFIGWORK* m_config, platform::Files& files, bool keep_best) {
     uint8_t bytes[CONFIG_BYTES];
     encode_config(m_config, bytes);
-    files.write_settings(CONFIGFILE, std::vector<uint8_t>(bytes, bytes + CONFIG_BYTES));
+    platform::SettingsMerge merge;
+    if (keep_best) {
+        merge = keep_better_best;
+    }
+    files.write_settings(CONFIGFILE, std::vector<uint8_t>(bytes, bytes + CONFIG_BYTES), merge);
 }

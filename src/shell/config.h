@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -15,7 +16,11 @@ constexpr int32_t DEFAULT_D_MODE = 0;
 
 // Reads the settings file into the record; without one, the defaults.
 void read_config(CONFIGWORK* m_config, platform::Files& files);
-void write_config(const CONFIGWORK* m_config, platform::Files& files);
+// Writes the record. With keep_best, a better best lap that another game has written since
+// this one read the file is kept (a run that reset the best lap gives keep_best false).
+void write_config(const CONFIGWORK* m_config, platform::Files& files, bool keep_best);
+// The merge of keep_best: the file's best lap replaces ours when it is a real lap and faster.
+void keep_better_best(const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* bytes);
 
 // The 12-byte image of the record, field by field.
 void decode_config(CONFIGWORK* m_config, const uint8_t (&bytes)[CONFIG_BYTES]);

@@ -18,6 +18,22 @@ int32_t next_row(int32_t d_mode) {
     return (d_mode + 1) % DISP_MODES;
 }
 
+// The row on the other side of the window and full-screen switch: the 320 x 240 window and
+// the 320 x 240 screen, the doubled window and the doubled screen; the other screens go
+// back to the first window.
+int32_t window_or_full_row(int32_t d_mode) {
+    switch (d_mode) {
+        case 0:
+            return 2;
+        case 1:
+            return 5;
+        case 5:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 // Tries the rows from d_mode on until the display accepts one; the loop ends at the first
 // accepted row or at row 0, the window row after the last full-screen row.
 bool full_screen_attempt(Game& g) {
@@ -43,8 +59,10 @@ void size_window_for_row(Game& g) {
 }
 
 void show_no_full_screen_message(Game& g) {
-    show_message_box(g, "DirectXがｲﾝｽﾄｰﾙされていないので,\nﾌﾙｽｸﾘｰﾝ表示できません.", "QUORL008",
-                     platform::BoxIcon::Exclamation, platform::BoxButtons::RetryCancel, true);
+    show_message_box(g, "DirectXがｲﾝｽﾄｰﾙされていないので,\nﾌﾙｽｸﾘｰﾝ表示できません.",
+                     "DirectX is not installed, so\nfull-screen display is not possible",
+                     "QUORL008", platform::BoxIcon::Exclamation, platform::BoxButtons::RetryCancel,
+                     true);
 }
 
 void advance_to_window_row(Game& g) {
@@ -95,6 +113,12 @@ void enter_display_mode_at_creation(Game& g) {
 
 void switch_display_mode(Game& g) {
     g.d_mode = next_row(g.d_mode);
+    apply_display_row(g);
+    update_cursor(g);
+}
+
+void switch_window_or_full_screen(Game& g) {
+    g.d_mode = window_or_full_row(g.d_mode);
     apply_display_row(g);
     update_cursor(g);
 }

@@ -2,6 +2,7 @@
 // program entry.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -83,6 +84,7 @@ struct Game {
     // Settings in force.
     int16_t f_snd = 0;
     int32_t d_mode = 0;
+    bool best_reset = false;  // E with Space forgot the best lap in this run
 
     // Display modes.
     int16_t f_old_full = 0;
@@ -106,10 +108,15 @@ struct Game {
     std::function<void(const Game&, int32_t mode_ran, int32_t s_mode_ran)> on_frame;
 };
 
+// The document of the run directory: it is only checked for, never read, so it has no cap.
+inline constexpr const char* DOCFILE = "quorl008.wri";
+constexpr size_t DOCFILE_CAP = SIZE_MAX;
+
 // The program entry: checks the data files, creates the window, runs the message loop.
 int WinMain(Game& g, platform::Platform& plat);
 // The window procedure.
 int32_t WndProc(Game& g, platform::Message m);
-// A modal message box of the platform; the trace notes its text.
-int show_message_box(Game& g, const char* text_utf8, const char* caption_utf8,
+// A modal message box of the platform (english: the text's translation, shown with it); the
+// trace notes its text.
+int show_message_box(Game& g, const char* text_utf8, const char* english, const char* caption_utf8,
                      platform::BoxIcon icon, platform::BoxButtons buttons, bool owner_window);

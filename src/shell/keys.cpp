@@ -94,6 +94,7 @@ void keys_of_every_mode(Game& g) {
     int16_t* keyon = g.keyon;
     if (keyon[KEYON_E] == 1 && keyon[KEYON_SPACE] == 1) {
         r.m_timer.lap_best = NO_BEST_LAP;
+        g.best_reset = true;
         sound_set(&r.sound, "QL8_BTM");
     }
     if (keyon[KEYON_M] == 1 && g.f_mkey == 0) {
@@ -116,4 +117,9 @@ void keys_of_every_mode(Game& g) {
         // The shut-down runs when the message is taken, after this tick.
         g.plat->post_message({platform::Msg::Destroy, 0});
     }
+}
+
+void full_screen_command(Game& g) {
+    sound_set(&g.records->sound, "QL8_BTM");
+    switch_window_or_full_screen(g);
 }

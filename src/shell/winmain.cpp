@@ -22,11 +22,7 @@
 namespace {
 
 constexpr const char* szAppName = "QUORL008";
-constexpr const char* DOCFILE = "quorl008.wri";
 constexpr uint32_t FRAME_PERIOD_MS = 24;
-
-// A data file that is never read only has to be there.
-constexpr size_t DOCFILE_CAP = SIZE_MAX;
 
 // 1 if the file can be read; otherwise names it in a message box. A file that is there but
 // cannot be used (not a regular file, unreadable, beyond its cap) counts as missing; the
@@ -37,7 +33,9 @@ int16_t chek_file(Game& g, const char* filename, size_t cap) {
     }
     const std::string text =
         std::string("ファイル：") + filename + " が見つかりません！\nプログラムを終了します.";
-    show_message_box(g, text.c_str(), "ファイルエラー", platform::BoxIcon::Stop,
+    const std::string english =
+        std::string("file ") + filename + " not found\nthe program will end";
+    show_message_box(g, text.c_str(), english.c_str(), "ファイルエラー", platform::BoxIcon::Stop,
                      platform::BoxButtons::Ok, false);
     return 0;
 }
@@ -45,9 +43,9 @@ int16_t chek_file(Game& g, const char* filename, size_t cap) {
 // Starts the frame timer, asking Retry or Cancel while it fails; false after Cancel.
 bool start_frame_timer(Game& g) {
     while (!g.plat->set_timer(FRAME_PERIOD_MS)) {
-        const int answer =
-            show_message_box(g, "タイマーの使い過ぎ。", szAppName, platform::BoxIcon::Exclamation,
-                             platform::BoxButtons::RetryCancel, true);
+        const int answer = show_message_box(g, "タイマーの使い過ぎ。", "too many timers in use",
+                                            szAppName, platform::BoxIcon::Exclamation,
+                                            platform::BoxButtons::RetryCancel, true);
         if (answer != platform::IDRETRY) {
             return false;
         }
@@ -100,7 +98,7 @@ void destroy_window_contents(Game& g) {
     r.m_config.f_snd = g.f_snd;
     r.m_config.best = r.m_timer.lap_best;
     r.m_config.d_mode = g.d_mode;
-    write_config(&r.m_config, g.plat->files());
+    write_config(&r.m_config, g.plat->files(), !g.best_reset);
     g.records.reset();
     g.plat->post_message({platform::Msg::Quit, 0});
 }
@@ -112,10 +110,10 @@ void restart_timer_on_focus(Game& g) {
 
 }  // namespace
 
-int show_message_box(Game& g, const char* text_utf8, const char* caption_utf8,
+int show_message_box(Game& g, const char* text_utf8, const char* english, const char* caption_utf8,
                      platform::BoxIcon icon, platform::BoxButtons buttons, bool owner_window) {
     trace_event(g.trace, "box", quoted_trace_text(text_utf8).c_str());
-    return g.plat->message_box(text_utf8, caption_utf8, icon, buttons, owner_window);
+    return g.plat->message_box(text_utf8, english, caption_utf8, icon, buttons, owner_window);
 }
 
 int32_t WndProc(Game& g, platform::Message m) {
@@ -149,6 +147,8 @@ int32_t WndProc(Game& g, platform::Message m) {
         case Msg::SysCommand:
             if (m.wparam == platform::SC_ABOUT && !g.destroyed) {
                 open_about_box(g);
+            } else if (m.wparam == platform::SC_FULL_SCREEN && g.created && !g.destroyed) {
+                full_screen_command(g);
             }
             return 0;
         case Msg::Quit:

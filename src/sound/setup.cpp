@@ -73,6 +73,7 @@ void sound_shutdown(SOUNDWORK* sp) {
     sp->lpgm = nullptr;
     sp->bgm.hgm_bgm.reset();
     sp->bgm.bgm_l = 0;
+    sp->bgm.index = BGMINDEX{};
     sp->bgm.title_p = 0;
     sp->bgm.inst_max = 0;
 }

@@ -10,6 +10,7 @@
 
 #include "base/trace.h"
 #include "platform/platform.h"
+#include "sound/music_index.h"
 
 constexpr int RING_BLOCKS = 64;
 constexpr int SND_BLOCK = 2048;
@@ -40,6 +41,8 @@ struct BGMWORK {
     char title_name[32];
     int32_t inst_max;  // 0..16
     INSTKIND inst[BGM_INSTS];
+    // Outside the bank image: where the scans of hgm_bgm stop, built when it is taken.
+    BGMINDEX index;
 };
 
 // One output buffer: a block of samples and its slot on the wave device.

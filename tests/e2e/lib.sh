@@ -31,6 +31,7 @@ fail() {
 
 # Starts Xvfb on a free display (it writes the number to descriptor 3) and exports DISPLAY.
 start_xvfb() {
+    rm -f "$tmp/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     xvfb_pid=$!
     _tries=0
@@ -68,4 +69,15 @@ wait_for_exit() {
     done
     wait "$1"
     game_rc=$?
+}
+
+# Prints the first of python3 and /usr/bin/python3 that imports every module named; fails
+# when neither does.
+e2e_python() {
+    for _py in python3 /usr/bin/python3; do
+        command -v "$_py" >/dev/null 2>&1 || continue
+        _imports=$(printf 'import %s;' "$@")
+        "$_py" -c "$_imports" 2>/dev/null && { echo "$_py"; return 0; }
+    done
+    return 1
 }

@@ -58,7 +58,9 @@ deb=${debs[0]}
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = games ] || fail "Section is '$(field Section)'"
 field Depends | grep -q 'libsdl2-2\.0-0' || fail "Depends lacks libsdl2-2.0-0: $(field Depends)"
-field Recommends | grep -q 'xfonts-intl-japanese' || fail "Recommends: $(field Recommends)"
+field Depends | grep -q 'libx11-6' || fail "Depends lacks libx11-6: $(field Depends)"
+# The boxes draw their own text: no font package is needed or recommended.
+[ -z "$(field Recommends)" ] || fail "Recommends: $(field Recommends)"
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
 app=io.github.hoxen_glimp.HoxenGlimp
 for f in /usr/bin/hoxen-glimp /usr/libexec/hoxen-glimp/hoxen-glimp \

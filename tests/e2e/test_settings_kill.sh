@@ -4,7 +4,7 @@
 #     leaves a 12-byte settings file holding either the old or the new settings.
 #  2. A read-only current directory, as a user other than root: the settings go to the
 #     settings directory and are read from there at the next start.
-#  3. SIGTERM and SIGINT to the real program save the settings (needs hoxen-glimp and Xvfb;
+#  3. SIGTERM, SIGINT and SIGHUP to the real program save the settings (needs hoxen-glimp and Xvfb;
 #     without them this part is skipped, and so the whole test reports 77).
 set -u
 
@@ -77,6 +77,13 @@ inside=$(find "$run" -name 'quorl008.cfg.*' | wc -l | tr -d ' ')
 echo "ok: $kills kills over runs of about $((span / 1000)) ms: $old_left left the old settings, $new_left the new, $inside fell inside a write"
 [ "$old_left" -gt 0 ] && [ "$new_left" -gt 0 ] ||
     fail "the kills never fell both before and after a write"
+# The next start removes what the killed writes left; they are older than it.
+sleep 0.05
+"$hg_run" --dir "$run" --ticks 3 --keys "$tmp/switch.keys" >/dev/null 2>&1 ||
+    fail "a whole run after the kills failed"
+left=$(find "$run" -name 'quorl008.cfg.*' | wc -l | tr -d ' ')
+[ "$left" -eq 0 ] || fail "$left temporaries of killed writes are still there after a start"
+echo "ok: the next start removed the temporaries of the killed writes"
 
 # ---------------------------------------------------------------- 2. a read-only directory
 as_other=()
@@ -121,7 +128,43 @@ for round in 1 2; do
 done
 echo "ok: with a read-only current directory the settings go to the settings directory and come back"
 
-# ---------------------------------------------------------------- 3. SIGTERM and SIGINT
+# ---------------------------------------------------------------- 2b. unreadable files
+# As a user other than root: a data file that cannot be read counts as missing, and a
+# settings file that cannot be read is neither read nor overwritten.
+un="$tmp/unreadable"
+copy_data "$un"
+chmod 755 "$un"
+chmod 644 "$un"/*
+chmod 000 "$un/ql8_wav.dat"
+(cd "$un" && "${as_other[@]}" "$tmp/hg-run" --ticks 3 --trace /dev/null) >"$tmp/game.log" 2>&1 ||
+    fail "an unreadable data file: hg-run failed"
+grep -q '^ql8_wav.dat: cannot be read$' "$tmp/game.log" ||
+    fail "an unreadable data file is not named as unreadable"
+grep -q 'ファイル：ql8_wav.dat が見つかりません' "$tmp/game.log" ||
+    fail "an unreadable data file gives no missing-file box"
+chmod 644 "$un/ql8_wav.dat"
+printf '\001\000\000\000\001\000\000\000\372\105\001\000' >"$un/quorl008.cfg"
+chmod 000 "$un/quorl008.cfg"
+good="$tmp/good-settings"
+mkdir -p "$good"
+printf '\000\000\000\000\000\000\000\000\020\047\000\000' >"$good/quorl008.cfg"
+[ ${#as_other[@]} -eq 0 ] || chown -R nobody "$good" "$un"
+chmod 755 "$good"
+(cd "$un" && "${as_other[@]}" "$tmp/hg-run" --ticks 3 --keys "$tmp/switch.keys" \
+    --settings-dir "$good" --trace "$good/trace.txt") >"$tmp/game.log" 2>&1 ||
+    fail "an unreadable settings file: hg-run failed"
+grep -q "quorl008.cfg: cannot be read; not read, and left as it is" "$tmp/game.log" ||
+    fail "an unreadable settings file is not named: $(cat "$tmp/game.log")"
+case "$(head -n 1 "$good/trace.txt")" in
+    *" lap_best=10000 "*) ;;
+    *) fail "the readable copy's best lap was not read: $(head -n 1 "$good/trace.txt")" ;;
+esac
+chmod 644 "$un/quorl008.cfg"
+[ "$(hex "$un/quorl008.cfg")" = "0100000001000000fa450100" ] ||
+    fail "the unreadable settings file was overwritten"
+echo "ok: unreadable data and settings files are refused, and the unreadable settings are kept"
+
+# ---------------------------------------------------------------- 3. SIGTERM, SIGINT, SIGHUP
 game="$build_dir/hoxen-glimp"
 for tool in Xvfb xdotool timeout; do
     command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
@@ -130,7 +173,7 @@ done
 
 start_xvfb
 export XDG_CONFIG_HOME="$tmp/xdg"
-for sig in TERM INT; do
+for sig in TERM INT HUP; do
     run="$tmp/run-$sig"
     copy_data "$run"
     rm -rf "$XDG_CONFIG_HOME"
@@ -151,4 +194,4 @@ for sig in TERM INT; do
     got=$(hex "$run/quorl008.cfg")
     [ "$got" = "0000000000000000fa450100" ] || fail "SIG$sig: settings $got"
 done
-echo "ok: SIGTERM and SIGINT save the settings"
+echo "ok: SIGTERM, SIGINT and SIGHUP save the settings"

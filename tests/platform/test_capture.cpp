@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checksums.h"
 #include "platform/headless/capture.h"
 
 namespace {
@@ -23,9 +24,9 @@ const uint8_t* bytes(const char* s) {
 }
 
 TEST(Checksums, MatchTheirKnownValues) {
-    EXPECT_EQ(platform::crc32(bytes("IEND"), 4), 0xAE426082u);
-    EXPECT_EQ(platform::crc32(bytes("123456789"), 9), 0xCBF43926u);
-    EXPECT_EQ(platform::adler32(bytes("Wikipedia"), 9), 0x11E60398u);
+    EXPECT_EQ(crc32(bytes("IEND"), 4), 0xAE426082u);
+    EXPECT_EQ(crc32(bytes("123456789"), 9), 0xCBF43926u);
+    EXPECT_EQ(adler32(bytes("Wikipedia"), 9), 0x11E60398u);
 }
 
 struct Chunk {
@@ -42,7 +43,7 @@ std::vector<Chunk> chunks_of(const std::vector<uint8_t>& png) {
     while (at + 12 <= png.size()) {
         const uint32_t n = be32(&png[at]);
         EXPECT_LE(at + 12 + n, png.size());
-        EXPECT_EQ(platform::crc32(&png[at + 4], n + 4), be32(&png[at + 8 + n]));
+        EXPECT_EQ(crc32(&png[at + 4], n + 4), be32(&png[at + 8 + n]));
         chunks.push_back({std::string(png.begin() + at + 4, png.begin() + at + 8),
                           std::vector<uint8_t>(png.begin() + at + 8, png.begin() + at + 8 + n)});
         at += 12 + n;
@@ -66,7 +67,7 @@ std::vector<uint8_t> unstore(const std::vector<uint8_t>& z) {
         raw.insert(raw.end(), z.begin() + at + 5, z.begin() + at + 5 + len);
         at += 5 + len;
     }
-    EXPECT_EQ(be32(&z.at(at)), platform::adler32(raw.data(), raw.size()));
+    EXPECT_EQ(be32(&z.at(at)), adler32(raw.data(), raw.size()));
     EXPECT_EQ(at + 4, z.size());
     return raw;
 }
@@ -104,6 +105,27 @@ TEST(IndexedPng, HoldsThePaletteAndTheRowsTopFirst) {
         ASSERT_EQ(line[0], 0) << y;  // no filter
         ASSERT_EQ(line[1 + 5], static_cast<uint8_t>(h - 1 - y + 5)) << y;
     }
+}
+
+TEST(RgbPng, TurnsEachIndexIntoItsColourRowsTopFirst) {
+    const int w = 3, h = 2;
+    const uint8_t memory[] = {1, 2, 3, 4, 5, 6};  // bottom-up: the top row is 4 5 6
+    platform::Rgb palette[256] = {};
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = {static_cast<uint8_t>(10 * i), static_cast<uint8_t>(i), 200};
+    }
+    const std::vector<Chunk> chunks = chunks_of(platform::rgb_png(memory + w, -w, w, h, palette));
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].type, "IHDR");
+    EXPECT_EQ(be32(&chunks[0].data[0]), 3u);
+    EXPECT_EQ(be32(&chunks[0].data[4]), 2u);
+    EXPECT_EQ(chunks[0].data[8], 8);  // bits
+    EXPECT_EQ(chunks[0].data[9], 2);  // true colour
+    EXPECT_EQ(chunks[1].type, "IDAT");
+    EXPECT_EQ(chunks[2].type, "IEND");
+    const std::vector<uint8_t> want = {0, 40, 4, 200, 50, 5, 200, 60, 6, 200,
+                                       0, 10, 1, 200, 20, 2, 200, 30, 3, 200};
+    EXPECT_EQ(unstore(chunks[1].data), want);
 }
 
 TEST(Wav, IsEightBitMonoWithEvenChunks) {

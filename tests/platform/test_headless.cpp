@@ -202,7 +202,7 @@ TEST(HeadlessBoxes, AnswerAsScriptedAndQueueTheFocusWhenOwned) {
         o.ticks = 0;
         o.answer = c.answer;
         HeadlessPlatform plat(o);
-        const int got = plat.message_box("DirectX \"no\"\nline two", "QUORL008",
+        const int got = plat.message_box("DirectX \"no\"\nline two", "no\ntwo", "QUORL008",
                                          platform::BoxIcon::Exclamation, c.buttons, c.owner);
         EXPECT_EQ(got, c.want);
         if (c.owner) {

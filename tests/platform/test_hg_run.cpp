@@ -150,6 +150,28 @@ TEST_F(HgRun, TheSettingsComeFromTheRunDirectoryFromOneFileOrFromNowhere) {
     EXPECT_EQ(run("--settings-dir a --settings b"), 2);
 }
 
+TEST_F(HgRun, APadDrivenRaceEqualsTheKeyDrivenOne) {
+    std::ofstream(top_ / "pad") << "3 PAD_START\n5\n8 PAD_A\n30 PAD_A PAD_UP\n45 PAD_A\n"
+                                   "55 PAD_A STICK_DOWN\n80 PAD_A STICK_UP\n95 PAD_A PAD_DOWN\n"
+                                   "110 PAD_A PAD_B\n115 PAD_A PAD_Y\n120 PAD_A PAD_BACK\n130\n";
+    std::ofstream(top_ / "keys") << "3 S\n5\n8 SPACE\n30 SPACE UP\n45 SPACE\n"
+                                    "55 SPACE DOWN\n80 SPACE UP\n95 SPACE DOWN\n"
+                                    "110 SPACE N\n115 SPACE Y\n120 SPACE Q\n130\n";
+    std::string traces[2];
+    const char* files[] = {"pad", "keys"};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(
+            run(std::string("--ticks 140 --keys ../") + files[i] + " --trace ../trace-" + files[i]),
+            0)
+            << read_text(top_ / "stderr");
+        traces[i] = read_text(top_ / (std::string("trace-") + files[i]));
+    }
+    EXPECT_EQ(traces[0], traces[1]);
+    // A race was flown and left with Back and A, as with Q and Space.
+    EXPECT_NE(traces[0].find(" mode=3 s_mode=1 "), std::string::npos);
+    EXPECT_NE(lines_of(traces[0]).back().find(" mode=1 "), std::string::npos);
+}
+
 TEST_F(HgRun, WritesTheChosenFrames) {
     ASSERT_EQ(run("--ticks 20 --frames ../frames --every 10 --from 5"), 0)
         << read_text(top_ / "stderr");

@@ -26,6 +26,11 @@ TEST(KeyTimeline, ParsesHeldSetsPressesAndComments) {
         {"2 ESC F1 RETURN SHIFT 1 4 z",
          {{2, false, {vk::ESCAPE, vk::F1, vk::RETURN, vk::SHIFT, '1', '4', 'Z'}}}},
         {"0 S\n0 press S\n7\n", {{0, false, {'S'}}, {0, true, {'S'}}, {7, false, {}}}},
+        {"6 F11 f12 ALT", {{6, false, {vk::F11, vk::F12, vk::MENU}}}},
+        // The pad's names hold the keys of the same key-table entries.
+        {"8 PAD_A PAD_B PAD_Y PAD_START PAD_BACK", {{8, false, {vk::SPACE, 'N', 'Y', 'S', 'Q'}}}},
+        {"9 pad_up PAD_DOWN STICK_UP stick_down",
+         {{9, false, {vk::UP, vk::DOWN, vk::UP, vk::DOWN}}}},
         {"4 D\r\n", {{4, false, {'D'}}}},
     };
     for (const TimelineCase& c : cases) {

@@ -13,6 +13,7 @@
 
 #include "platform/memory_files.h"
 #include "platform/posix/posix_files.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -21,13 +22,7 @@ using platform::FileFault;
 
 class PosixDataFiles : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("hg-files-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
+    void SetUp() override { dir = fresh_test_dir("files"); }
     void TearDown() override { fs::remove_all(dir); }
 
     void write(const std::string& name, const std::string& text) const {
@@ -109,7 +104,7 @@ TEST_F(PosixDataFiles, OneSettingsFileOrNone) {
     platform::PosixFiles one({dir.string(), "", platform::SettingsPlaces::OneFile, chosen});
     std::vector<uint8_t> bytes;
     EXPECT_FALSE(one.read_settings("quorl008.cfg", 12, &bytes));
-    EXPECT_TRUE(one.write_settings("quorl008.cfg", {1, 2, 3}));
+    EXPECT_TRUE(one.write_settings("quorl008.cfg", {1, 2, 3}, nullptr));
     EXPECT_TRUE(one.read_settings("quorl008.cfg", 2, &bytes));
     EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 2}));
     EXPECT_FALSE(fs::exists(dir / "quorl008.cfg"));
@@ -117,7 +112,7 @@ TEST_F(PosixDataFiles, OneSettingsFileOrNone) {
     platform::PosixFiles none({dir.string(), "", platform::SettingsPlaces::None, ""});
     write("quorl008.cfg", "abcdefghijkl");
     EXPECT_FALSE(none.read_settings("quorl008.cfg", 12, &bytes));
-    EXPECT_FALSE(none.write_settings("quorl008.cfg", {1}));
+    EXPECT_FALSE(none.write_settings("quorl008.cfg", {1}, nullptr));
     std::ifstream in(dir / "quorl008.cfg");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "abcdefghijkl");
 }

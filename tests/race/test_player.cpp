@@ -1,7 +1,6 @@
 // The craft: pitch, speed, flight, shake, wall contact and the speed bar.
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -253,11 +252,9 @@ TEST(PrnPowv, DrawsTheBarUpToTheSpeed) {
 }
 
 // 0.01 held in x87 extended precision lies just below 0.01, so some whole speeds fall one
-// pixel short; in double it lies above and they would not.
+// pixel short; in double (or a 128-bit long double) they would not. The product is formed
+// in software, so this holds on every target.
 TEST(PrnPowv, FactorInExtendedPrecisionFallsShortAtSomeSpeeds) {
-    if (std::numeric_limits<long double>::digits != 64) {
-        GTEST_SKIP() << "long double is not x87 extended precision here";
-    }
     for (const auto& [s_v, wide] : {std::pair{5.0, 14}, {10.0, 29}, {85.0, 254}, {86.0, 258}}) {
         SCOPED_TRACE(s_v);
         PLAYERWORK p{};

@@ -27,6 +27,14 @@ inline const std::vector<uint8_t>& shipped_data_file(const std::string& name) {
     return it->second;
 }
 
+// A key timeline written as a key file is.
+inline platform::KeyTimeline key_timeline(const char* script) {
+    platform::KeyTimeline timeline;
+    std::string error;
+    EXPECT_TRUE(platform::parse_key_timeline(script, &timeline, &error)) << error;
+    return timeline;
+}
+
 struct FrameRecord {
     int64_t tick;
     int32_t mode, s_mode;  // what ran
@@ -100,12 +108,7 @@ class GameRun : public ::testing::Test {
         files.settings = std::vector<uint8_t>(bytes, bytes + CONFIG_BYTES);
     }
 
-    static platform::KeyTimeline keys(const char* script) {
-        platform::KeyTimeline timeline;
-        std::string error;
-        EXPECT_TRUE(platform::parse_key_timeline(script, &timeline, &error)) << error;
-        return timeline;
-    }
+    static platform::KeyTimeline keys(const char* script) { return key_timeline(script); }
 
     platform::MemoryFiles files;
     std::unique_ptr<platform::HeadlessPlatform> plat;

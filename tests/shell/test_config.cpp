@@ -13,6 +13,7 @@
 
 #include "platform/posix/posix_files.h"
 #include "race/timer.h"
+#include "scratch_dir.h"
 #include "shell/config.h"
 #include "shell/game.h"
 
@@ -24,10 +25,7 @@ namespace {
 class ConfigFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        base = fs::temp_directory_path() /
-               ("hg-config-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(base);
+        base = fresh_test_dir("config");
         fs::create_directories(base / "run");
         settings = (base / "settings").string();
     }
@@ -75,7 +73,7 @@ TEST_F(ConfigFiles, NoFileAnywhereGivesTheDefaultsAndIsCreatedInTheCurrentDirect
     EXPECT_EQ(c.f_snd, 1);
     EXPECT_EQ(c.d_mode, 0);
     EXPECT_EQ(c.best, NO_BEST_LAP);
-    write_config(&c, files(settings));
+    write_config(&c, files(settings), true);
     EXPECT_EQ(get(cwd_file()), image(1, 0, 0, 0, NO_BEST_LAP));
     EXPECT_FALSE(fs::exists(settings_file()));
 }
@@ -120,7 +118,7 @@ TEST_F(ConfigFiles, PaddingBytesAreCarriedThroughAndTheBestLapIsWritten) {
     CONFIGWORK c = {};
     read_config(&c, files(settings));
     c.best = 83450;
-    write_config(&c, files(settings));
+    write_config(&c, files(settings), true);
     const std::vector<uint8_t> written = get(cwd_file());
     ASSERT_EQ(written.size(), 12u);
     EXPECT_EQ(written[2], 0xAB);
@@ -135,7 +133,7 @@ TEST_F(ConfigFiles, TheSettingsDirectoryCopyIsReadFirstAndWrittenToo) {
     read_config(&c, files(settings));
     EXPECT_EQ(c.best, 90000);
     c.best = 80000;
-    write_config(&c, files(settings));
+    write_config(&c, files(settings), true);
     // Both copies hold the new best lap, so the next start cannot read a stale one.
     EXPECT_EQ(get(settings_file()), image(1, 0, 0, 1, 80000));
     EXPECT_EQ(get(cwd_file()), image(1, 0, 0, 1, 80000));
@@ -154,7 +152,7 @@ TEST_F(ConfigFiles, WithoutASettingsDirectoryOnlyTheCurrentDirectoryIsUsed) {
     read_config(&c, files(""));
     EXPECT_EQ(c.best, 60000);
     c.best = 50000;
-    write_config(&c, files(""));
+    write_config(&c, files(""), true);
     EXPECT_EQ(get(cwd_file()), image(0, 0, 0, 1, 50000));
 }
 
@@ -164,7 +162,7 @@ TEST_F(ConfigFiles, AReadOnlyCurrentDirectoryFallsBackToTheSettingsDirectory) {
     }
     CONFIGWORK c = {1, {0, 0}, 1, 77000};
     chmod((base / "run").c_str(), 0555);
-    write_config(&c, files(settings));
+    write_config(&c, files(settings), true);
     EXPECT_FALSE(fs::exists(cwd_file()));
     EXPECT_EQ(get(settings_file()), image(1, 0, 0, 1, 77000));
     CONFIGWORK back = {};
@@ -174,7 +172,7 @@ TEST_F(ConfigFiles, AReadOnlyCurrentDirectoryFallsBackToTheSettingsDirectory) {
 
 TEST_F(ConfigFiles, AWriteLeavesNoTemporaryFileBehind) {
     CONFIGWORK c = {1, {0, 0}, 0, 1};
-    write_config(&c, files(settings));
+    write_config(&c, files(settings), true);
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(base / "run")) {
         ++entries;

@@ -107,11 +107,9 @@ struct BankImage {
     }
 };
 
-// Puts text in place of the music file, with the NUL the loader puts behind it.
+// Takes text as the music text, as the loader takes the music file.
 inline void set_music_text(SOUNDWORK* sp, const std::string& text) {
-    sp->bgm.bgm_l = static_cast<int32_t>(text.size());
-    sp->bgm.hgm_bgm = std::make_unique<uint8_t[]>(text.size() + 1);
-    std::memcpy(sp->bgm.hgm_bgm.get(), text.data(), text.size());
+    take_bgm_text(sp, reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // Gives each test data files of its own, in memory: the loaders read them through the file

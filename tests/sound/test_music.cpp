@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -259,8 +260,9 @@ TEST_F(Music, AnOverlongTitleNameIsCut) {
 }
 
 TEST(Lserch, InstFollowsTheRepeatBackAndGivesUpAfterOneRound) {
-    const std::string text = "{ A @ ( B @ A @@ ) }";
-    BGMTEXT t{reinterpret_cast<const uint8_t*>(text.c_str()), static_cast<int32_t>(text.size())};
+    SOUNDWORK s{};
+    set_music_text(&s, "{ A @ ( B @ A @@ ) }");
+    BGMTEXT t = whole_text(&s);
     EXPECT_EQ(lserch_inst(t, 0, "A"), 2);
     EXPECT_EQ(lserch_inst(t, 3, "A"), 12);
     EXPECT_EQ(lserch_inst(t, 17, "A"), 12);  // from ')' back to the repeat
@@ -298,6 +300,38 @@ TEST_F(MusicFile, AnOversizedFileIsCutWithAWarning) {
     EXPECT_EQ(s.bgm.bgm_l, BGM_TEXT_MAX);
     EXPECT_EQ(s.bgm.hgm_bgm[BGM_TEXT_MAX], 0);
     EXPECT_EQ(err.find("bgm.drm: longer than"), 0u) << err;
+}
+
+// What the file service hands over: at most BGM_TEXT_MAX bytes are kept, a NUL behind them,
+// and the index answers for what was kept, so a title beyond the cut is not found.
+TEST(TakenText, IsCutAtTheCapWithTheMessage) {
+    struct Case {
+        size_t n;
+        const char* err;
+    } cases[] = {
+        {0, ""},
+        {BGM_TEXT_MAX, ""},
+        {BGM_TEXT_MAX + 1, "bgm.drm: longer than 1048576 bytes, the rest left out\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        std::string text(c.n, '.');
+        text.replace(0, std::min<size_t>(c.n, 13), std::string("PLAY { KICK @").substr(0, c.n));
+        SOUNDWORK s{};
+        ::testing::internal::CaptureStderr();
+        take_bgm_text(&s, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.err);
+        ASSERT_EQ(s.bgm.bgm_l, static_cast<int32_t>(std::min<size_t>(c.n, BGM_TEXT_MAX)));
+        EXPECT_EQ(s.bgm.hgm_bgm[s.bgm.bgm_l], 0);
+        EXPECT_EQ(lserch_unal(whole_text(&s), 0), c.n == 0 ? 0 : 5);
+    }
+    const std::string past = std::string(BGM_TEXT_MAX, '.') + " PLAY { KICK @ }";
+    SOUNDWORK s{};
+    ::testing::internal::CaptureStderr();
+    take_bgm_text(&s, reinterpret_cast<const uint8_t*>(past.data()), past.size());
+    ::testing::internal::GetCapturedStderr();
+    open_bgm(&s, "PLAY");
+    EXPECT_EQ(s.bgm.inst_max, 0);
 }
 
 TEST_F(MusicFile, AMissingFileLeavesNoText) {

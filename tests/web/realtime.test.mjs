@@ -251,10 +251,11 @@ test('the page in real time', async (t) => {
         window.prevented[e.code] = e.defaultPrevented;
       });
     });
-    // Space and the arrows do not scroll, F1 opens no help; keys the game lacks are left be.
+    // Space and the arrows do not scroll, F1 opens no help, F11 is the game's full-screen
+    // switch; keys the game lacks are left be, F12 too.
     const keys = [['Space', true], ['ArrowUp', true], ['ArrowDown', true], ['ArrowLeft', true],
                   ['ArrowRight', true], ['Numpad2', true], ['KeyA', false], ['F2', false],
-                  ['F1', true]];
+                  ['F12', false], ['F11', true], ['F1', true]];
     for (const [key] of keys) {
       await hold(page, key, 40);
     }

@@ -1,11 +1,13 @@
 // hg-run: the whole game on the headless backend, for a number of ticks or lock-step with
-// a driver on standard input; writes a per-frame trace, PNG frames and the audio as WAV.
+// a driver on standard input, or playing a recording back; writes a per-frame trace, PNG
+// frames and the audio as WAV, records a run, and verifies a recording's lap times.
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -15,8 +17,10 @@
 #include "platform/headless/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/posix/posix_files.h"
+#include "replay/playback.h"
+#include "replay/recording.h"
 #include "shell/game.h"
-#include "trace_line.h"
+#include "watch/watch.h"
 
 namespace {
 
@@ -53,11 +57,25 @@ struct Run {
     std::string lockstep_out;  // the trace lines of the tick under way
     bool bad_input = false;
     int64_t frame = 0;
-    const platform::HeadlessPlatform* plat = nullptr;
+    std::function<int64_t()> tick;
     TraceLog log;
+    replay::Recorder* recorder = nullptr;
+    replay::PlaybackPlatform* playback = nullptr;
+    LapWatch laps;
+    int lap_count = 0;
 
     void on_frame(const Game& g, int32_t mode, int32_t s_mode) {
-        const std::string line = trace_line(g, frame, plat->tick(), mode, s_mode, log);
+        const std::string line = trace_line(g, frame, tick(), mode, s_mode, log);
+        if (recorder != nullptr) {
+            recorder->frame(g, mode, s_mode, log);
+        }
+        if (playback != nullptr) {
+            playback->frame(g, mode, s_mode, log);
+        }
+        if (const int32_t lap = laps.frame(g); o.verify && lap > 0) {
+            std::printf("lap %d: %d ms (%d'%02d\"%03d)\n", ++lap_count, lap, lap / 60000,
+                        lap / 1000 % 60, lap % 1000);
+        }
         log = TraceLog();
         if (trace != nullptr) {
             std::fputs(line.c_str(), trace);
@@ -97,6 +115,40 @@ struct Run {
         return true;
     }
 };
+
+// Reads a recording and checks that it was made on these data files.
+bool load_replay(const std::string& path, platform::Files& data, replay::ReplayFile* file,
+                 std::string* error) {
+    std::string bytes;
+    if (!read_whole_file(path, &bytes)) {
+        *error = "cannot read " + path;
+        return false;
+    }
+    std::string why;
+    if (!replay::decode_replay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file,
+                               &why)) {
+        *error = path + ": " + why;
+        return false;
+    }
+    if (replay::data_files_hash(data) != file->header.data_hash) {
+        *error = path + ": recorded on other data files than those of this run directory";
+        return false;
+    }
+    if (file->header.build != replay::build_identity()) {
+        std::fprintf(stderr, "hg-run: %s was recorded by %s\n", path.c_str(),
+                     file->header.build.c_str());
+    }
+    return true;
+}
+
+// The recording of the whole run, keeping its last race.
+bool save_recording(const replay::Recorder& recorder, platform::Files& data,
+                    const std::string& path, int64_t race_first_tick) {
+    replay::Recorder copy = recorder;
+    copy.data_hash(replay::data_files_hash(data));
+    const int64_t last = race_first_tick < 0 ? -1 : recorder.tick();
+    return platform::write_file(path, replay::encode_replay(copy.file(race_first_tick, last)));
+}
 
 int usage(const std::string& message) {
     std::fprintf(stderr, "hg-run: %s\n%s", message.c_str(), hg_run_usage);
@@ -164,13 +216,40 @@ int main(int argc, char** argv) {
     platform::PosixFiles files(run.o.files);
     run.o.headless.files = &files;
     platform::HeadlessPlatform plat(run.o.headless);
-    run.plat = &plat;
+    platform::Platform* game_platform = &plat;
+    run.tick = [&plat] { return plat.tick(); };
+
+    replay::ReplayFile recording;
+    std::unique_ptr<replay::PlaybackPlatform> playback;
+    if (!run.o.replay_file.empty()) {
+        if (!load_replay(run.o.replay_file, files, &recording, &error)) {
+            std::fprintf(stderr, "hg-run: %s\n", error.c_str());
+            return EXIT_USAGE;
+        }
+        playback = std::make_unique<replay::PlaybackPlatform>(recording, files, &plat,
+                                                              replay::PlaybackOptions{});
+        game_platform = playback.get();
+        run.playback = playback.get();
+        run.tick = [&playback] { return playback->tick(); };
+    }
+    replay::Recorder recorder;
+    std::unique_ptr<replay::RecordingPlatform> recording_platform;
+    int64_t race_first_tick = -1;
+    if (!run.o.record_file.empty()) {
+        recording_platform = std::make_unique<replay::RecordingPlatform>(plat, recorder);
+        game_platform = recording_platform.get();
+        run.recorder = &recorder;
+    }
+
     Game g;
     g.trace = &run.log;
-    g.on_frame = [&run](const Game& game, int32_t mode, int32_t s_mode) {
+    g.on_frame = [&run, &race_first_tick](const Game& game, int32_t mode, int32_t s_mode) {
+        if (run.recorder != nullptr && mode == MODE_RACE && s_mode == SMODE_INIT) {
+            race_first_tick = run.tick();
+        }
         run.on_frame(game, mode, s_mode);
     };
-    int result = WinMain(g, plat);
+    int result = WinMain(g, *game_platform);
     if (run.o.lockstep) {
         run.flush_lockstep();
     }
@@ -183,6 +262,22 @@ int main(int argc, char** argv) {
                                                                     platform::WAVE_RATE))) {
         std::fprintf(stderr, "hg-run: cannot write %s\n", run.o.wav_file.c_str());
         result = result == 0 ? 1 : result;
+    }
+    if (!run.o.record_file.empty() &&
+        !save_recording(recorder, files, run.o.record_file, race_first_tick)) {
+        std::fprintf(stderr, "hg-run: cannot write %s\n", run.o.record_file.c_str());
+        result = result == 0 ? 1 : result;
+    }
+    if (playback != nullptr) {
+        if (run.o.verify) {
+            std::printf("state hash %016llx after %lld ticks, %lld checks passed\n",
+                        static_cast<unsigned long long>(playback->state_hash()),
+                        static_cast<long long>(playback->tick() + 1),
+                        static_cast<long long>(playback->checkpoints_passed()));
+        }
+        if (playback->diverged()) {
+            result = 1;
+        }
     }
     return run.bad_input ? EXIT_USAGE : result;
 }

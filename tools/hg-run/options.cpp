@@ -10,6 +10,7 @@ const char* const hg_run_usage =
     "              [--wav FILE] [--no-audio-device] [--no-fullscreen] [--refuse-rows LIST]\n"
     "              [--timer-fail N] [--about-ticks N] [--answer retry|cancel|ok]\n"
     "              [--settings-dir DIR | --settings FILE | --no-settings] [--trace FILE]\n"
+    "              [--record FILE] [--replay FILE [--verify]]\n"
     "Without --settings or --no-settings the settings file is read from and written to the\n"
     "run directory (and DIR of --settings-dir), so a second run starts from the first's.\n";
 
@@ -92,6 +93,9 @@ bool apply_option(ArgReader& r, RunOptions* o) {
     if (n == "--no-fullscreen") {
         return flag(&h.no_fullscreen);
     }
+    if (n == "--verify") {
+        return flag(&o->verify);
+    }
     const bool settings_chosen = o->files.places != platform::SettingsPlaces::RunAndSettingsDir;
     if (n == "--no-settings") {
         o->files.places = platform::SettingsPlaces::None;
@@ -157,6 +161,14 @@ bool apply_option(ArgReader& r, RunOptions* o) {
         o->trace_file = v;
         return !v.empty();
     }
+    if (n == "--replay") {
+        o->replay_file = v;
+        return !v.empty();
+    }
+    if (n == "--record") {
+        o->record_file = v;
+        return !v.empty();
+    }
     return false;
 }
 
@@ -178,6 +190,18 @@ bool parse_run_options(int argc, char** argv, RunOptions* options, std::string* 
     if (options->lockstep && !options->keys_file.empty()) {
         *error = "--keys and --lockstep exclude each other";
         return false;
+    }
+    if (!options->replay_file.empty() &&
+        (options->lockstep || !options->keys_file.empty() || !options->record_file.empty())) {
+        *error = "--replay excludes --keys, --lockstep and --record";
+        return false;
+    }
+    if (options->verify && options->replay_file.empty()) {
+        *error = "--verify needs --replay";
+        return false;
+    }
+    if (!options->replay_file.empty() && !options->ticks_given) {
+        options->headless.ticks = -1;  // a recording runs until it ends
     }
     const platform::PosixFilesOptions& f = options->files;
     if (f.places != platform::SettingsPlaces::RunAndSettingsDir && !f.settings_dir.empty()) {

@@ -17,6 +17,9 @@ struct RunOptions {
     std::string wav_file;
     std::string trace_file;
     bool ticks_given = false;
+    std::string replay_file;            // play this recording instead of keys
+    bool verify = false;                // with replay_file: lap times, state hash, divergence
+    std::string record_file;            // write the run's recording here
     platform::PosixFilesOptions files;  // run_dir from dir; the settings file's places
     platform::HeadlessOptions headless;
 };

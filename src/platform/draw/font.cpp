@@ -150,7 +150,35 @@ Glyph glyph_of(uint32_t code) {
     return {ascii_glyphs[code - 0x20].rows, 1};
 }
 
-// Next code point of a UTF-8 text; a malformed sequence gives one '?' per byte.
+void fill_rect(const ArgbImage& image, int32_t x, int32_t y, int32_t w, int32_t h,
+               uint32_t colour) {
+    const int32_t x0 = x < 0 ? 0 : x;
+    const int32_t y0 = y < 0 ? 0 : y;
+    const int32_t x1 = x + w > image.width ? image.width : x + w;
+    const int32_t y1 = y + h > image.height ? image.height : y + h;
+    for (int32_t yy = y0; yy < y1; ++yy) {
+        uint32_t* row = image.pixels + static_cast<intptr_t>(yy) * image.pitch;
+        for (int32_t xx = x0; xx < x1; ++xx) {
+            row[xx] = colour;
+        }
+    }
+}
+
+void draw_glyph(const ArgbImage& image, int32_t x, int32_t y, const Glyph& glyph, int32_t scale,
+                uint32_t fg, uint32_t bg) {
+    fill_rect(image, x, y, glyph.cells * FONT_CELL_W * scale, FONT_CELL_H * scale, bg);
+    for (int32_t r = 0; r < GLYPH_ROWS; ++r) {
+        const char* row = glyph.rows[r];
+        for (int32_t c = 0; row[c] != 0; ++c) {
+            if (row[c] == '#') {
+                fill_rect(image, x + c * scale, y + r * scale, scale, scale, fg);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 uint32_t next_code(const char*& p) {
     const auto b0 = static_cast<uint8_t>(*p++);
     int more = 0;
@@ -181,35 +209,6 @@ uint32_t next_code(const char*& p) {
     p = q;
     return code;
 }
-
-void fill_rect(const ArgbImage& image, int32_t x, int32_t y, int32_t w, int32_t h,
-               uint32_t colour) {
-    const int32_t x0 = x < 0 ? 0 : x;
-    const int32_t y0 = y < 0 ? 0 : y;
-    const int32_t x1 = x + w > image.width ? image.width : x + w;
-    const int32_t y1 = y + h > image.height ? image.height : y + h;
-    for (int32_t yy = y0; yy < y1; ++yy) {
-        uint32_t* row = image.pixels + static_cast<intptr_t>(yy) * image.pitch;
-        for (int32_t xx = x0; xx < x1; ++xx) {
-            row[xx] = colour;
-        }
-    }
-}
-
-void draw_glyph(const ArgbImage& image, int32_t x, int32_t y, const Glyph& glyph, int32_t scale,
-                uint32_t fg, uint32_t bg) {
-    fill_rect(image, x, y, glyph.cells * FONT_CELL_W * scale, FONT_CELL_H * scale, bg);
-    for (int32_t r = 0; r < GLYPH_ROWS; ++r) {
-        const char* row = glyph.rows[r];
-        for (int32_t c = 0; row[c] != 0; ++c) {
-            if (row[c] == '#') {
-                fill_rect(image, x + c * scale, y + r * scale, scale, scale, fg);
-            }
-        }
-    }
-}
-
-}  // namespace
 
 int32_t text_width(const char* utf8, int32_t scale) {
     int32_t cells = 0;

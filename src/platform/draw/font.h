@@ -21,6 +21,10 @@ struct ArgbImage {
 // The scale of the text line drawn over the window, about the height of a system font.
 constexpr int32_t TEXT_SCALE = 2;
 
+// The next code point of a UTF-8 text, p moved past it; a malformed sequence gives one '?'
+// per byte.
+uint32_t next_code(const char*& p);
+
 // Width and height in pixels of a line of UTF-8 text drawn at scale.
 int32_t text_width(const char* utf8, int32_t scale);
 int32_t text_height(int32_t scale);

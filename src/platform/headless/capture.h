@@ -1,27 +1,20 @@
-// The headless backend's captures as files: frames as 8-bit indexed PNG, audio as WAV.
+// The headless backend's captures as files: frames as 8-bit indexed PNG (platform/png.h),
+// audio as WAV.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/draw/png.h"
 #include "platform/platform.h"
 
 namespace platform {
-
-// An 8-bit indexed PNG of width x height palette indices (row_step bytes from one row to
-// the next, negative for bottom-up memory) with a 256-colour palette, deflate-stored.
-std::vector<uint8_t> indexed_png(const uint8_t* top_left, int32_t row_step, int32_t width,
-                                 int32_t height, const Rgb* palette);
 
 // 8-bit unsigned mono PCM at rate as a WAV file.
 std::vector<uint8_t> wav_u8_mono(const std::vector<uint8_t>& samples, uint32_t rate);
 
 // Writes bytes to path; false when the file cannot be written.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes);
-
-// The checksums of PNG chunks and zlib streams.
-uint32_t crc32(const uint8_t* p, size_t n);
-uint32_t adler32(const uint8_t* p, size_t n);
 
 }  // namespace platform

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/draw/box.h"
+#include "platform/key_action.h"
+#include "platform/posix/screenshot.h"
+
 namespace platform {
 
 // ---------------------------------------------------------------- the virtual wave device
@@ -82,12 +86,18 @@ void HeadlessPlatform::resize_screen(int32_t w, int32_t h) {
 }
 
 void HeadlessPlatform::present(const Picture& picture) {
+    if (!options_.convert_pictures) {
+        screen_.presents += 1;
+        screen_.text.clear();
+        return;
+    }
     if (full_) {
         resize_screen(full_w_, full_h_);
     } else {
         resize_screen(rect_.right - rect_.left, rect_.bottom - rect_.top);
     }
     update_lut(&lut_, picture.palette);
+    last_picture_ = picture;
     convert_picture(picture, lut_.argb, screen_.image());
     screen_.presents += 1;
     screen_.text.clear();
@@ -178,17 +188,6 @@ bool HeadlessPlatform::begin_tick() {
     return true;
 }
 
-namespace {
-
-Message key_down_message(uint8_t vk) {
-    if (vk == vk::F1) {
-        return {Msg::SysCommand, SC_ABOUT};
-    }
-    return {Msg::KeyDown, vk};
-}
-
-}  // namespace
-
 Message HeadlessPlatform::get_message() {
     for (;;) {
         if (!posted_.empty()) {
@@ -206,7 +205,14 @@ Message HeadlessPlatform::get_message() {
             if (e.kind == KeyEvent::Hold) {
                 held_[e.vk] = true;
             }
-            return key_down_message(e.vk);
+            // A press line's key-down is an auto-repeat.
+            const KeyAction action = key_action(e.vk, held_[vk::MENU], e.kind == KeyEvent::Press);
+            if (action == KeyAction::Screenshot) {
+                take_screenshot(last_picture_);
+            }
+            if (const std::optional<Message> m = key_message(action, e.vk)) {
+                return *m;
+            }
         }
         if (timer_due_) {
             timer_due_ = false;
@@ -241,9 +247,10 @@ void HeadlessPlatform::pass_modal_ticks(int32_t n) {
     }
 }
 
-int HeadlessPlatform::message_box(const char* text_utf8, const char* caption_utf8, BoxIcon /*icon*/,
-                                  BoxButtons buttons, bool owner_window) {
-    std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
+int HeadlessPlatform::message_box(const char* text_utf8, const char* english,
+                                  const char* caption_utf8, BoxIcon /*icon*/, BoxButtons buttons,
+                                  bool owner_window) {
+    std::fputs(box_report(text_utf8, english, caption_utf8).c_str(), stderr);
     if (owner_window) {
         posted_.push_back({Msg::KillFocus, 0});
         posted_.push_back({Msg::SetFocus, 0});

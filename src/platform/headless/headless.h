@@ -59,6 +59,7 @@ struct HeadlessOptions {
     KeyTimeline keys;
     bool no_audio_device = false;
     bool no_fullscreen = false;
+    bool convert_pictures = true;   // false: presentations are counted, not converted
     std::set<int32_t> refuse_rows;  // display rows whose full screen is refused
     int32_t timer_fail = 0;         // the first set_timer calls that fail
     int32_t about_ticks = 10;       // ticks an about box stays open
@@ -103,8 +104,8 @@ class HeadlessPlatform final : public Platform {
     void post_message(Message m) override { posted_.push_back(m); }
     bool key_held(uint8_t vk) override { return held_[vk]; }
 
-    int message_box(const char* text_utf8, const char* caption_utf8, BoxIcon icon,
-                    BoxButtons buttons, bool owner_window) override;
+    int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                    BoxIcon icon, BoxButtons buttons, bool owner_window) override;
     void about_box(const char* caption_utf8, const AboutPicture& picture) override;
 
     uint32_t time_get_time() override { return clock(); }
@@ -163,6 +164,7 @@ class HeadlessPlatform final : public Platform {
     bool cursor_shown_ = true;
     int32_t about_boxes_ = 0;
     PaletteLut lut_ = {};
+    Picture last_picture_ = {};  // its pixels stay the game's until it draws the next one
     HeadlessScreen screen_;
     VirtualWaveOut wave_;
     MemoryFiles no_files_;

@@ -15,10 +15,33 @@ struct NamedKey {
 };
 
 constexpr NamedKey named_keys[] = {
-    {"SPACE", vk::SPACE}, {"UP", vk::UP},       {"DOWN", vk::DOWN},   {"LEFT", vk::LEFT},
-    {"RIGHT", vk::RIGHT}, {"ESC", vk::ESCAPE},  {"F1", vk::F1},       {"RETURN", vk::RETURN},
-    {"SHIFT", vk::SHIFT}, {"KP2", vk::NUMPAD2}, {"KP4", vk::NUMPAD4}, {"KP5", vk::NUMPAD5},
-    {"KP6", vk::NUMPAD6}, {"KP8", vk::NUMPAD8},
+    {"SPACE", vk::SPACE},
+    {"UP", vk::UP},
+    {"DOWN", vk::DOWN},
+    {"LEFT", vk::LEFT},
+    {"RIGHT", vk::RIGHT},
+    {"ESC", vk::ESCAPE},
+    {"F1", vk::F1},
+    {"F11", vk::F11},
+    {"F12", vk::F12},
+    {"RETURN", vk::RETURN},
+    {"SHIFT", vk::SHIFT},
+    {"ALT", vk::MENU},
+    {"KP2", vk::NUMPAD2},
+    {"KP4", vk::NUMPAD4},
+    {"KP5", vk::NUMPAD5},
+    {"KP6", vk::NUMPAD6},
+    {"KP8", vk::NUMPAD8},
+    // A gamepad's buttons hold the keys of the same key-table entries.
+    {"PAD_A", vk::SPACE},
+    {"PAD_B", 'N'},
+    {"PAD_Y", 'Y'},
+    {"PAD_START", 'S'},
+    {"PAD_BACK", 'Q'},
+    {"PAD_UP", vk::UP},
+    {"PAD_DOWN", vk::DOWN},
+    {"STICK_UP", vk::UP},
+    {"STICK_DOWN", vk::DOWN},
 };
 
 std::vector<std::string_view> words_of(std::string_view line) {

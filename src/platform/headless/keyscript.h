@@ -22,8 +22,10 @@ struct KeyLine {
 
 using KeyTimeline = std::vector<KeyLine>;
 
-// The virtual-key code of a key name (S SPACE UP DOWN LEFT RIGHT ESC F1 RETURN SHIFT KP2
-// KP4 KP5 KP6 KP8, any single letter or digit), in any case.
+// The virtual-key code of a key name (S SPACE UP DOWN LEFT RIGHT ESC F1 F11 F12 RETURN
+// SHIFT ALT KP2 KP4 KP5 KP6 KP8, any single letter or digit), in any case. The gamepad's
+// PAD_A PAD_B PAD_Y PAD_START PAD_BACK PAD_UP PAD_DOWN STICK_UP STICK_DOWN name the keys
+// whose key-table entries they hold: SPACE N Y S Q UP DOWN UP DOWN.
 std::optional<uint8_t> key_by_name(std::string_view name);
 
 // Parses a whole timeline; on a bad line returns false with a message naming it.

@@ -1,19 +1,24 @@
-// The about box: a second window, modal for the game window, showing the picture scaled
-// to the whole box with an "OK!" button over its lower right. The button has the focus and
-// is the only way out: Enter, Space or a click on it. Escape and the close box do nothing.
+// The about box: a second window, modal for the game window, under its caption bar the
+// picture scaled to the whole box with an "OK!" button over its lower right. The button has
+// the focus and is the only way out: Enter, Space or a click on it. Escape and the window's
+// close command do nothing.
 #include <cstdio>
 #include <vector>
 
+#include "platform/draw/box.h"
 #include "platform/draw/font.h"
 #include "platform/draw/picture.h"
+#include "platform/sdl/sdl_modal.h"
 #include "platform/sdl/sdl_platform.h"
 
 namespace {
 
 // The dialog is 130 x 89 dialog units at three pixels a unit; the button (106, 61) 21 x 19.
-constexpr int32_t BOX_W = 390, BOX_H = 290;
+// The caption bar comes above.
+constexpr int32_t BOX_W = 390, BOX_H = 290 + platform::BOX_CAPTION_H;
+constexpr int32_t PICTURE_Y = platform::BOX_CAPTION_H, PICTURE_H = 290;
 constexpr int32_t BOX_OFFSET = 60;  // from the game window's corner, (20, 20) units
-constexpr SDL_Rect OK_BUTTON = {318, 185, 63, 58};
+constexpr SDL_Rect OK_BUTTON = {318, 185 + PICTURE_Y, 63, 58};
 
 constexpr uint32_t FACE = 0xFFC0C0C0, HIGHLIGHT = 0xFFFFFFFF, SHADOW = 0xFF808080;
 constexpr uint32_t INK = 0xFF000000;
@@ -34,15 +39,15 @@ struct Canvas {
 
 void draw_picture(Canvas* canvas, const platform::AboutPicture& picture) {
     if (picture.pixels == nullptr || picture.width <= 0 || picture.height <= 0) {
-        canvas->fill(0, 0, BOX_W, BOX_H, FACE);  // the picture could not be had
+        canvas->fill(0, PICTURE_Y, BOX_W, PICTURE_H, FACE);  // the picture could not be had
         return;
     }
-    for (int32_t y = 0; y < BOX_H; ++y) {
-        const int32_t sy = static_cast<int32_t>(static_cast<int64_t>(y) * picture.height / BOX_H);
+    for (int32_t y = 0; y < PICTURE_H; ++y) {
+        const auto sy = static_cast<int32_t>(static_cast<int64_t>(y) * picture.height / PICTURE_H);
         const platform::Rgb* row = picture.pixels + static_cast<size_t>(sy) * picture.width;
         for (int32_t x = 0; x < BOX_W; ++x) {
             const auto sx = static_cast<int32_t>(static_cast<int64_t>(x) * picture.width / BOX_W);
-            canvas->at(x, y) = platform::argb(row[sx]);
+            canvas->at(x, PICTURE_Y + y) = platform::argb(row[sx]);
         }
     }
 }
@@ -79,35 +84,6 @@ bool on_button(int32_t x, int32_t y) {
     return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
 }
 
-// The box's window and what draws it, released in any case.
-struct AboutWindow {
-    SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-
-    ~AboutWindow() {
-        if (texture != nullptr) {
-            SDL_DestroyTexture(texture);
-        }
-        if (renderer != nullptr) {
-            SDL_DestroyRenderer(renderer);
-        }
-        if (window != nullptr) {
-            SDL_DestroyWindow(window);
-        }
-    }
-
-    void show(const Canvas& canvas) {
-        if (texture == nullptr) {
-            return;
-        }
-        SDL_UpdateTexture(texture, nullptr, canvas.pixels.data(), BOX_W * 4);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
-    }
-};
-
 }  // namespace
 
 void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPicture& picture) {
@@ -118,34 +94,21 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
             x += BOX_OFFSET;
             y += BOX_OFFSET;
         }
-        AboutWindow box;
-        box.window = SDL_CreateWindow(caption_utf8, x, y, BOX_W, BOX_H, 0);
-        if (box.window == nullptr) {
+        SdlModalWindow box(caption_utf8, window_, x, y, BOX_W, BOX_H);
+        if (!box.ok()) {
             std::fprintf(stderr, "hoxen-glimp: no about box: %s\n", SDL_GetError());
             focus_round_trip();
             return;
         }
-        if (window_ != nullptr) {
-            SDL_SetWindowModalFor(box.window, window_);
-        }
-        box.renderer = SDL_CreateRenderer(box.window, -1, 0);
-        if (box.renderer == nullptr) {
-            box.renderer = SDL_CreateRenderer(box.window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (box.renderer != nullptr) {
-            box.texture = SDL_CreateTexture(box.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_STATIC, BOX_W, BOX_H);
-        }
-        SDL_RaiseWindow(box.window);
-        SDL_SetWindowInputFocus(box.window);  // also where no window manager gives it
 
         Canvas canvas;
+        platform::draw_caption_bar({canvas.pixels.data(), BOX_W, PICTURE_Y, BOX_W}, caption_utf8);
         draw_picture(&canvas, picture);
         bool pressed = false;
         draw_button(&canvas, pressed);
-        box.show(canvas);
+        box.show(canvas.pixels);
 
-        const uint32_t box_id = SDL_GetWindowID(box.window);
+        const uint32_t box_id = box.id();
         const uint32_t game_id = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
         bool open = true;
         while (open && !close_pending()) {
@@ -157,7 +120,7 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                         if (e.window.windowID == box_id) {
-                            box.show(canvas);
+                            box.show(canvas.pixels);
                         } else if (e.window.windowID == game_id && window_ != nullptr) {
                             // The game window shows its last frame meanwhile.
                             SDL_UpdateWindowSurface(window_);
@@ -172,7 +135,7 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
                                e.key.keysym.sym == SDLK_SPACE) {
                         pressed = true;  // Space clicks when it is let go
                         draw_button(&canvas, pressed);
-                        box.show(canvas);
+                        box.show(canvas.pixels);
                     }
                     break;
                 case SDL_KEYUP:
@@ -185,7 +148,7 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
                         on_button(e.button.x, e.button.y)) {
                         pressed = true;
                         draw_button(&canvas, pressed);
-                        box.show(canvas);
+                        box.show(canvas.pixels);
                     }
                     break;
                 case SDL_MOUSEBUTTONUP:
@@ -194,11 +157,11 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
                         open = !on_button(e.button.x, e.button.y);
                         pressed = false;
                         draw_button(&canvas, pressed);
-                        box.show(canvas);
+                        box.show(canvas.pixels);
                     }
                     break;
                 default:
-                    break;  // nothing else reaches the game while the box is open
+                    keep_up(e);  // nothing else reaches the game while the box is open
             }
         }
     }

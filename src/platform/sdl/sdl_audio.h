@@ -39,9 +39,14 @@ class SdlWaveOut final : public platform::WaveOut {
     uint64_t writes_ = 0;
     std::atomic<bool> started_{false};
     std::atomic<uint64_t> underruns_{0};
-    // The callback's place: the slot it is playing (-1 for none) and the next byte of it.
+    // The callback's place: the slot it is playing (-1 for none) and the next byte of it;
+    // the slot whose end went to the device in the last run, done at the next.
     int cur_ = -1;
     int pos_ = 0;
+    int handed_ = -1;
+#ifdef HG_MEASURE_TICKS
+    bool sounding_ = false;  // the last callback run played a block
+#endif
 };
 
 std::unique_ptr<platform::WaveOut> make_sdl_wave_out();

@@ -1,6 +1,7 @@
 // The measuring build (HG_MEASURE_TICKS): the time of each tick, the cost of each
-// presentation, the first presentation and, at exit, the audio gaps, one line each on
-// standard error, for tools/measure.sh.
+// presentation, the first presentation, each key press taken, the moments the wave output
+// falls silent and sounds again and, at exit, the audio gaps, one line each on standard
+// error, for tools/measure.sh.
 #pragma once
 
 #ifdef HG_MEASURE_TICKS
@@ -45,6 +46,17 @@ struct PresentTimer {
                      clock_ms(CLOCK_THREAD_CPUTIME_ID) - cpu0);
     }
 };
+
+inline void log_key(unsigned code) {
+    std::fprintf(stderr, "measure: key %u %.3f\n", code, clock_ms(CLOCK_MONOTONIC));
+}
+
+// From the audio thread: what the device plays from sample at of this run on, "silence" or
+// "sound", when it changes. A run starts playing when it is asked for.
+inline void log_audio(const char* now_playing, int at, int rate) {
+    std::fprintf(stderr, "measure: audio %s %.3f\n", now_playing,
+                 clock_ms(CLOCK_MONOTONIC) + 1000.0 * at / rate);
+}
 
 inline void log_underruns(uint64_t n) {
     std::fprintf(stderr, "measure: underruns %llu\n", static_cast<unsigned long long>(n));

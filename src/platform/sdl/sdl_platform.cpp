@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "platform/draw/font.h"
+#include "platform/key_action.h"
+#include "platform/posix/screenshot.h"
 #include "platform/posix/settings_dir.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_measure.h"
+#include "platform/sdl/sdl_x11.h"
 
 namespace {
 
@@ -24,6 +27,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler
 
 // The longest wait for events before the close flag is looked at again.
 constexpr uint64_t IDLE_WAIT_MS = 50;
+// The longest wait for the window manager to restore a maximised window.
+constexpr uint64_t RESTORE_WAIT_MS = 300;
 
 // The numeric pad by position, whatever NumLock says.
 uint8_t keypad_key(SDL_Scancode s) {
@@ -137,6 +142,8 @@ SdlPlatform::SdlPlatform()
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "hoxen-glimp: SDL: %s\n", SDL_GetError());
     }
+    // Gamepads are welcome, not needed: the game runs on without them.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     // On X11 the window surface goes straight through the window system, in shared memory.
     // Otherwise SDL would upload it through an OpenGL texture, which without a graphics card
     // means a software OpenGL with a thread per core: three to five times the processor time
@@ -145,6 +152,8 @@ SdlPlatform::SdlPlatform()
     if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
+    // The X server's own events tell the window's real size.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     wave_ = make_sdl_wave_out();
 }
 
@@ -153,6 +162,7 @@ SdlPlatform::~SdlPlatform() {
     sdl_measure::log_underruns(static_cast<SdlWaveOut&>(*wave_).underruns());
 #endif
     wave_.reset();
+    pads_.reset();
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
     }
@@ -173,12 +183,20 @@ bool SdlPlatform::close_pending() {
 
 // ---------------------------------------------------------------- the window
 
+// The player may resize and maximise the window, down to the first row's size.
 bool SdlPlatform::create_window(const char* caption, int32_t client_w, int32_t client_h) {
     window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, client_w,
-                               client_h, 0);
+                               client_h, SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) {
         std::fprintf(stderr, "hoxen-glimp: SDL window: %s\n", SDL_GetError());
         return false;
+    }
+    SDL_SetWindowMinimumSize(window_, client_w, client_h);
+    client_w_ = client_w;
+    client_h_ = client_h;
+    if (SDL_Rect area; sdl_x11::client_area(window_, &area)) {
+        client_w_ = area.w;
+        client_h_ = area.h;
     }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr) {
@@ -203,8 +221,13 @@ void SdlPlatform::set_icon(int32_t w, int32_t h, const uint8_t* rgba) {
     }
 }
 
+// Where the client area really is: SDL's own idea of the position can still be the one it
+// asked for before the window manager placed the window.
 platform::WindowRect SdlPlatform::window_rect() {
     int x = 0, y = 0, w = 0, h = 0;
+    if (SDL_Rect area; sdl_x11::client_area(window_, &area)) {
+        return {area.x, area.y, area.x + area.w, area.y + area.h};
+    }
     if (window_ != nullptr) {
         SDL_GetWindowPosition(window_, &x, &y);
         SDL_GetWindowSize(window_, &w, &h);
@@ -212,9 +235,26 @@ platform::WindowRect SdlPlatform::window_rect() {
     return {x, y, x + w, y + h};
 }
 
+// A maximised window keeps its size and place until the window manager has restored it;
+// the window's frame changes with it, so the window is placed only after that.
+void SdlPlatform::restore_from_maximised() {
+    SDL_RestoreWindow(window_);
+    const uint64_t give_up = SDL_GetTicks64() + RESTORE_WAIT_MS;
+    while ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0 &&
+           SDL_GetTicks64() < give_up) {
+        SDL_Delay(5);
+        SDL_PumpEvents();
+    }
+    SDL_Delay(20);
+    SDL_PumpEvents();
+}
+
 void SdlPlatform::place_window(int32_t left, int32_t top, int32_t client_w, int32_t client_h) {
     if (window_ == nullptr) {
         return;
+    }
+    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0) {
+        restore_from_maximised();
     }
     SDL_SetWindowSize(window_, client_w, client_h);
     SDL_SetWindowPosition(window_, left, top);
@@ -222,7 +262,8 @@ void SdlPlatform::place_window(int32_t left, int32_t top, int32_t client_w, int3
 
 // The window's pixels as an ARGB image: the window surface itself when its pixels are
 // 0x??RRGGBB words (the usual X11 and Wayland formats), otherwise a picture of our own that
-// show_image converts into the surface. Either way it still holds what was shown last.
+// show_image converts into the surface. Either way it still holds what was shown last. Only
+// the part of the surface that the client area really has is drawn on.
 SdlPlatform::WindowImage SdlPlatform::begin_image() {
     WindowImage w;
     w.surface = window_ != nullptr ? SDL_GetWindowSurface(window_) : nullptr;
@@ -238,12 +279,15 @@ SdlPlatform::WindowImage SdlPlatform::begin_image() {
         }
         w.image = {static_cast<uint32_t*>(w.surface->pixels), w.surface->w, w.surface->h,
                    w.surface->pitch / 4};
+        w.image.width = std::min(w.image.width, client_w_);
+        w.image.height = std::min(w.image.height, client_h_);
     } else {
         const size_t n = static_cast<size_t>(w.surface->w) * static_cast<size_t>(w.surface->h);
         if (own_.size() != n) {
             own_.assign(n, platform::ARGB_BLACK);
         }
-        w.image = {own_.data(), w.surface->w, w.surface->h, w.surface->w};
+        w.image = {own_.data(), std::min(w.surface->w, client_w_),
+                   std::min(w.surface->h, client_h_), w.surface->w};
     }
     w.ok = true;
     return w;
@@ -254,7 +298,7 @@ void SdlPlatform::show_image(const WindowImage& w) {
         if (SDL_MUSTLOCK(w.surface)) {
             SDL_UnlockSurface(w.surface);
         }
-    } else {
+    } else if (w.image.width > 0 && w.image.height > 0) {
         SDL_ConvertPixels(w.image.width, w.image.height, SDL_PIXELFORMAT_ARGB8888, w.image.pixels,
                           w.image.pitch * 4, w.surface->format->format, w.surface->pixels,
                           w.surface->pitch);
@@ -262,14 +306,19 @@ void SdlPlatform::show_image(const WindowImage& w) {
     SDL_UpdateWindowSurface(window_);
 }
 
-// In a window the picture keeps its own place; a full screen shows the row's screen scaled
-// by the largest whole factor that fits, centred on black.
+// A full screen shows the row's screen scaled by the largest whole factor that fits,
+// centred on black. A window shows the picture (at the window rows' origin, (0, 0)) as large
+// as a whole factor allows, centred on black: at the row's own size that is 1:1 or doubled.
 SdlPlatform::Screen SdlPlatform::screen_in(const platform::ArgbImage& image) const {
-    if (!full_ || logical_w_ <= 0 || logical_h_ <= 0) {
-        return {0, 0, 1};
+    if (full_ && logical_w_ > 0 && logical_h_ > 0) {
+        const int32_t k =
+            std::max(1, std::min(image.width / logical_w_, image.height / logical_h_));
+        return {(image.width - k * logical_w_) / 2, (image.height - k * logical_h_) / 2, k, 1};
     }
-    const int32_t k = std::max(1, std::min(image.width / logical_w_, image.height / logical_h_));
-    return {(image.width - k * logical_w_) / 2, (image.height - k * logical_h_) / 2, k};
+    const int32_t k = std::max(
+        1, std::min(image.width / std::max(picture_w_, 1), image.height / std::max(picture_h_, 1)));
+    return {(image.width - k * picture_w_) / 2, (image.height - k * picture_h_) / 2, k,
+            picture_ex_ ? 2 : 1};
 }
 
 void SdlPlatform::present(const platform::Picture& picture) {
@@ -281,11 +330,15 @@ void SdlPlatform::present(const platform::Picture& picture) {
         return;
     }
     platform::update_lut(&lut_, picture.palette);
-    const Screen screen = screen_in(w.image);
+    last_picture_ = picture;
+    picture_w_ = picture.scr_wide;
+    picture_h_ = picture.scr_hight;
+    picture_ex_ = picture.f_ex;
+    const Screen s = screen_in(w.image);
     const platform::Placement own = platform::placement_of(picture);
     platform::convert_picture(
         picture, lut_.argb, w.image,
-        {screen.x + screen.k * own.x, screen.y + screen.k * own.y, screen.k * own.k});
+        {s.x + own.x * s.num / s.den, s.y + own.y * s.num / s.den, own.k * s.num / s.den});
     show_image(w);
 #ifdef HG_MEASURE_TICKS
     sdl_measure::log_present();
@@ -302,10 +355,10 @@ void SdlPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
     if (!w.ok) {
         return;
     }
-    const Screen screen = screen_in(w.image);
-    platform::draw_text_argb(w.image, screen.x + screen.k * x, screen.y + screen.k * y, utf8,
-                             screen.k * platform::TEXT_SCALE, platform::ARGB_WHITE,
-                             platform::ARGB_BLACK);
+    const Screen s = screen_in(w.image);
+    platform::draw_text_argb(w.image, s.x + x * s.num / s.den, s.y + y * s.num / s.den, utf8,
+                             std::max(1, platform::TEXT_SCALE * s.num / s.den),
+                             platform::ARGB_WHITE, platform::ARGB_BLACK);
     show_image(w);
 }
 
@@ -336,6 +389,11 @@ bool SdlPlatform::enter_fullscreen(int32_t w, int32_t h, int32_t /*bpp*/, int32_
     if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
         return false;
     }
+    // Without a window manager nobody else makes the window cover the screen.
+    if (SDL_Rect bounds;
+        !sdl_x11::window_manager_present(window_) && SDL_GetDisplayBounds(display, &bounds) == 0) {
+        sdl_x11::cover(window_, bounds);
+    }
     full_ = true;
     logical_w_ = w;
     logical_h_ = h;
@@ -365,6 +423,7 @@ void SdlPlatform::kill_timer() {
 
 void SdlPlatform::clear_keys() {
     std::fill(std::begin(held_), std::end(held_), false);
+    pads_->release_all();
 }
 
 // A modal box has taken the focus and given it back.
@@ -374,8 +433,60 @@ void SdlPlatform::focus_round_trip() {
     posted_.push_back({Msg::SetFocus, 0});
 }
 
+bool SdlPlatform::key_down(uint8_t code, bool alt_held, bool repeat, Message* m) {
+    const platform::KeyAction action = platform::key_action(code, alt_held, repeat);
+    if (action == platform::KeyAction::Screenshot) {
+        platform::take_screenshot(last_picture_);
+        return false;
+    }
+    const std::optional<Message> message = platform::key_message(action, code);
+    if (message) {
+        *m = *message;
+    }
+#ifdef HG_MEASURE_TICKS
+    if (action == platform::KeyAction::Press) {
+        sdl_measure::log_key(code);
+    }
+#endif
+    return message.has_value();
+}
+
+// The X server's word on the size where there is one, otherwise SDL's.
+bool SdlPlatform::track_client_size(const SDL_Event& e) {
+    int w = 0, h = 0;
+    const bool from_x = e.type == SDL_SYSWMEVENT && e.syswm.msg != nullptr &&
+                        sdl_x11::configured_size(window_, *e.syswm.msg, &w, &h);
+    const bool from_sdl = !from_x && e.type == SDL_WINDOWEVENT &&
+                          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_ != nullptr &&
+                          e.window.windowID == SDL_GetWindowID(window_) &&
+                          !sdl_x11::is_x11(window_);
+    if (from_sdl) {
+        SDL_GetWindowSize(window_, &w, &h);
+    }
+    if ((!from_x && !from_sdl) || (w == client_w_ && h == client_h_)) {
+        return false;
+    }
+    client_w_ = w;
+    client_h_ = h;
+    return true;
+}
+
+void SdlPlatform::keep_up(const SDL_Event& e) {
+    track_client_size(e);
+    uint8_t ignored = 0;
+    pads_->take(e, &ignored);
+}
+
 bool SdlPlatform::translate(const SDL_Event& e, Message* m) {
     const uint32_t id = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
+    if (track_client_size(e)) {
+        *m = {Msg::Paint, 0};  // the picture is shown again at the new size
+        return true;
+    }
+    if (uint8_t code = 0; pads_->take(e, &code)) {
+        *m = {Msg::KeyDown, code};  // a pad's press is a key press
+        return true;
+    }
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
@@ -384,12 +495,10 @@ bool SdlPlatform::translate(const SDL_Event& e, Message* m) {
                 return false;
             }
             held_[code] = e.type == SDL_KEYDOWN;
-            if (e.type == SDL_KEYUP || (code == vk::F1 && e.key.repeat != 0)) {
+            if (e.type == SDL_KEYUP) {
                 return false;
             }
-            *m = code == vk::F1 ? Message{Msg::SysCommand, platform::SC_ABOUT}
-                                : Message{Msg::KeyDown, code};
-            return true;
+            return key_down(code, (e.key.keysym.mod & KMOD_ALT) != 0, e.key.repeat != 0, m);
         }
         case SDL_WINDOWEVENT:
             if (e.window.windowID != id) {
@@ -455,46 +564,7 @@ Message SdlPlatform::get_message() {
     }
 }
 
-// ---------------------------------------------------------------- boxes and the rest
-
-int SdlPlatform::message_box(const char* text_utf8, const char* caption_utf8,
-                             platform::BoxIcon icon, platform::BoxButtons buttons,
-                             bool owner_window) {
-    std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
-    const bool ok_only = buttons == platform::BoxButtons::Ok;
-    const SDL_MessageBoxButtonData ok[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT,
-         platform::IDOK, "OK"},
-    };
-    const SDL_MessageBoxButtonData retry_cancel[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, platform::IDRETRY, "Retry"},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, platform::IDCANCEL, "Cancel"},
-    };
-    const uint32_t kind =
-        icon == platform::BoxIcon::Stop ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_WARNING;
-    const SDL_MessageBoxData data = {
-        kind | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT,
-        owner_window ? window_ : nullptr,
-        caption_utf8,
-        text_utf8,
-        ok_only ? 1 : 2,
-        ok_only ? ok : retry_cancel,
-        nullptr,
-    };
-    int chosen = -1;
-    const bool shown = SDL_ShowMessageBox(&data, &chosen) == 0;
-    if (owner_window && window_ != nullptr) {
-        focus_round_trip();
-    }
-    if (!shown) {
-        std::fprintf(stderr, "hoxen-glimp: no message box: %s\n", SDL_GetError());
-    }
-    if (!shown || chosen < 0) {
-        // Closed without a button, or never shown: as Cancel where there is one.
-        return ok_only ? platform::IDOK : platform::IDCANCEL;
-    }
-    return chosen;
-}
+// ---------------------------------------------------------------- the rest
 
 // ---------------------------------------------------------------- the program's platform
 

@@ -14,6 +14,7 @@
 #include "platform/draw/picture.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
+#include "platform/sdl/sdl_pad.h"
 
 class SdlPlatform final : public platform::Platform {
   public:
@@ -44,10 +45,11 @@ class SdlPlatform final : public platform::Platform {
 
     platform::Message get_message() override;
     void post_message(platform::Message m) override { posted_.push_back(m); }
-    bool key_held(uint8_t vk) override { return held_[vk]; }
+    bool key_held(uint8_t vk) override { return held_[vk] || pads_->held(vk); }
 
-    int message_box(const char* text_utf8, const char* caption_utf8, platform::BoxIcon icon,
-                    platform::BoxButtons buttons, bool owner_window) override;
+    int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                    platform::BoxIcon icon, platform::BoxButtons buttons,
+                    bool owner_window) override;
     void about_box(const char* caption_utf8, const platform::AboutPicture& picture) override;
 
     uint32_t time_get_time() override { return static_cast<uint32_t>(SDL_GetTicks64()); }
@@ -57,6 +59,7 @@ class SdlPlatform final : public platform::Platform {
 
   private:
     bool translate(const SDL_Event& e, platform::Message* m);
+    bool key_down(uint8_t code, bool alt_held, bool repeat, platform::Message* m);
     bool take_close_request();
     // The window's pixels while one picture or text line is drawn into them.
     struct WindowImage {
@@ -65,20 +68,35 @@ class SdlPlatform final : public platform::Platform {
         bool direct = false;  // image is the surface's own pixels
         bool ok = false;
     };
-    // Where the row's screen lies in the window's pixels, and its whole-number scale.
+    // Where the row's screen lies in the window's pixels: its client position c lands at
+    // x + c * num / den, so that a picture pixel becomes a square of whole pixels.
     struct Screen {
-        int32_t x, y, k;
+        int32_t x, y, num, den;
     };
     WindowImage begin_image();
     void show_image(const WindowImage& w);
     Screen screen_in(const platform::ArgbImage& image) const;
+    // Takes the client area's new size from a window event; true when it changed.
+    bool track_client_size(const SDL_Event& e);
+    // While a modal box takes the events: keeps track of the window's size and of the pads
+    // coming and going.
+    void keep_up(const SDL_Event& e);
+    void restore_from_maximised();
     void clear_keys();
     void focus_round_trip();
 
     SDL_Window* window_ = nullptr;
     std::vector<uint32_t> own_;  // the window's pixels when its surface has another format
+    // The client area's size as it really is, which after a full-screen request can differ
+    // from the size of SDL's window surface.
+    int32_t client_w_ = 0, client_h_ = 0;
     bool full_ = false;
     int32_t logical_w_ = 0, logical_h_ = 0;  // the row's screen on a full screen
+    // The last picture's size and doubling: a window shows it as large as it fits.
+    int32_t picture_w_ = 320, picture_h_ = 240;
+    bool picture_ex_ = false;
+    // The last picture presented; the game keeps its pixels until it draws the next one.
+    platform::Picture last_picture_ = {};
     platform::PaletteLut lut_ = {};
 
     bool timer_on_ = false;
@@ -87,6 +105,7 @@ class SdlPlatform final : public platform::Platform {
 
     std::deque<platform::Message> posted_;
     bool held_[256] = {};
+    std::unique_ptr<SdlPads> pads_ = std::make_unique<SdlPads>();
     std::unique_ptr<platform::WaveOut> wave_;
     platform::PosixFiles files_;
 };

@@ -35,9 +35,9 @@ class LockstepPlatform final : public Platform {
     void post_message(Message m) override { headless_.post_message(m); }
     bool key_held(uint8_t vk) override { return headless_.key_held(vk); }
 
-    int message_box(const char* text_utf8, const char* caption_utf8, BoxIcon icon,
-                    BoxButtons buttons, bool owner_window) override {
-        return headless_.message_box(text_utf8, caption_utf8, icon, buttons, owner_window);
+    int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                    BoxIcon icon, BoxButtons buttons, bool owner_window) override {
+        return headless_.message_box(text_utf8, english, caption_utf8, icon, buttons, owner_window);
     }
     void about_box(const char* caption_utf8, const AboutPicture& picture) override {
         headless_.about_box(caption_utf8, picture);

@@ -210,9 +210,10 @@
     wakeUp(answer);
   }
 
-  function messageBox(textUtf8, caption, icon, buttons, wakeUp) {
+  function messageBox(textUtf8, english, caption, icon, buttons, wakeUp) {
     byId('box-caption').textContent = caption;
     byId('box-text').textContent = textUtf8;
+    byId('box-english').textContent = english;
     byId('box-icon').className = 'icon ' + (icon === 0 ? 'stop' : 'exclamation');
     const row = byId('box-buttons');
     row.replaceChildren();
@@ -411,6 +412,17 @@
     }
   }
 
+  function removeSettings(name) {
+    try {
+      const key = STORAGE_PREFIX + name;
+      const there = window.localStorage.getItem(key) !== null;
+      window.localStorage.removeItem(key);
+      return there;
+    } catch (error) {
+      return false;
+    }
+  }
+
   function writeSettings(name, bytes) {
     try {
       window.localStorage.setItem(STORAGE_PREFIX + name, btoa(String.fromCharCode(...bytes)));
@@ -554,6 +566,7 @@
     aboutBox,
     readSettings,
     writeSettings,
+    removeSettings,
     lockstepLines,
     lockstepWait,
     lockstepKeys: () => lockstepKeyLine,

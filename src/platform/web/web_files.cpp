@@ -63,8 +63,22 @@ bool WebFiles::read_settings(const char* name, size_t max, std::vector<uint8_t>*
     return true;
 }
 
-bool WebFiles::write_settings(const char* name, const std::vector<uint8_t>& bytes) {
+bool WebFiles::write_settings(const char* name, std::vector<uint8_t> bytes,
+                              const SettingsMerge& merge) {
+    if (merge) {
+        std::vector<uint8_t> stored;
+        read_settings(name, SETTINGS_MAX_BYTES, &stored);
+        merge(stored, &bytes);
+    }
+    return write_beside_settings(name, bytes);
+}
+
+bool WebFiles::write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) {
     return hg_js_settings_write(name, bytes.data(), static_cast<int32_t>(bytes.size())) != 0;
+}
+
+bool WebFiles::remove_beside_settings(const char* name) {
+    return hg_js_settings_remove(name) != 0;
 }
 
 }  // namespace platform

@@ -30,9 +30,11 @@ void hg_js_leave_fullscreen();
 // ---------------------------------------------------------------- waiting (asynchronous)
 // Sleeps for ms milliseconds, or less when the page wakes the game to close it.
 void hg_js_wait(double ms);
-// A modal message box; icon: 0 stop, 1 exclamation; buttons: 0 OK, 1 Retry and Cancel.
-// Gives 1 for OK, 4 for Retry, 2 for Cancel.
-int32_t hg_js_message_box(const char* text, const char* caption, int32_t icon, int32_t buttons);
+// A modal message box: the text, its English translation line for line, the caption;
+// icon: 0 stop, 1 exclamation; buttons: 0 OK, 1 Retry and Cancel. Gives 1 for OK, 4 for
+// Retry, 2 for Cancel.
+int32_t hg_js_message_box(const char* text, const char* english, const char* caption, int32_t icon,
+                          int32_t buttons);
 // The modal about box: the picture (w x h RGBA) and one "OK!" button.
 void hg_js_about_box(const char* caption, const uint8_t* rgba, int32_t w, int32_t h);
 
@@ -55,6 +57,8 @@ void hg_js_data_copy(int32_t i, uint8_t* dst);
 // -1 when there is none. Writing gives 0 when the storage refuses it.
 int32_t hg_js_settings_read(const char* name, uint8_t* dst, int32_t max);
 int32_t hg_js_settings_write(const char* name, const uint8_t* bytes, int32_t n);
+// Removes a file of the storage: 0 when there was none or the storage refuses.
+int32_t hg_js_settings_remove(const char* name);
 
 // ---------------------------------------------------------------- the run
 // 1 for the lock-step test mode (index.html?lockstep).

@@ -94,10 +94,11 @@ uint8_t web_virtual_key(const char* key, const char* code) {
 
 bool web_game_key(uint8_t code) {
     constexpr uint8_t game_keys[] = {
-        vk::RIGHT,   vk::NUMPAD6, vk::LEFT, vk::NUMPAD4, vk::UP, vk::NUMPAD8, vk::DOWN,
-        vk::NUMPAD2, vk::NUMPAD5, 'S',      vk::SPACE,   'Z',    'X',         'Q',
-        'C',         '1',         '2',      '3',         '4',    vk::SHIFT,   vk::ESCAPE,
-        vk::RETURN,  'M',         'D',      'N',         'Y',    'E',         vk::F1,
+        vk::RIGHT, vk::NUMPAD6, vk::LEFT,    vk::NUMPAD4, vk::UP,    vk::NUMPAD8,
+        vk::DOWN,  vk::NUMPAD2, vk::NUMPAD5, 'S',         vk::SPACE, 'Z',
+        'X',       'Q',         'C',         '1',         '2',       '3',
+        '4',       vk::SHIFT,   vk::ESCAPE,  vk::RETURN,  'M',       'D',
+        'N',       'Y',         'E',         vk::F1,      vk::F11,
     };
     return std::find(std::begin(game_keys), std::end(game_keys), code) != std::end(game_keys);
 }

@@ -12,8 +12,9 @@ namespace platform {
 // row, the arrows and the numeric pad go by place, whatever NumLock says.
 uint8_t web_virtual_key(const char* key, const char* code);
 
-// The keys of the game's key table and F1: the page keeps the browser's own use of them
-// (scrolling on Space and the arrows, the help page on F1) away while the game has them.
+// The keys of the game's key table, F1 and F11: the page keeps the browser's own use of
+// them (scrolling on Space and the arrows, the help page on F1, the browser's full screen
+// on F11) away while the game has them.
 bool web_game_key(uint8_t vk);
 
 }  // namespace platform

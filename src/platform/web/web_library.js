@@ -44,11 +44,12 @@ mergeInto(LibraryManager.library, {
     });
   },
   hg_js_message_box__deps: ['$Asyncify'],
-  hg_js_message_box: function (text, caption, icon, buttons) {
+  hg_js_message_box: function (text, english, caption, icon, buttons) {
     var t = UTF8ToString(text);
+    var e = UTF8ToString(english);
     var c = UTF8ToString(caption);
     return Asyncify.handleSleep(function (wakeUp) {
-      Module['hgPage'].messageBox(t, c, icon, buttons, wakeUp);
+      Module['hgPage'].messageBox(t, e, c, icon, buttons, wakeUp);
     });
   },
   hg_js_about_box__deps: ['$Asyncify', '$hgBytes'],
@@ -103,6 +104,9 @@ mergeInto(LibraryManager.library, {
   hg_js_settings_write__deps: ['$hgBytes'],
   hg_js_settings_write: function (name, bytes, n) {
     return Module['hgPage'].writeSettings(UTF8ToString(name), hgBytes(bytes, n)) ? 1 : 0;
+  },
+  hg_js_settings_remove: function (name) {
+    return Module['hgPage'].removeSettings(UTF8ToString(name)) ? 1 : 0;
   },
 
   hg_js_lockstep_mode: function () {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
+#include "platform/draw/box.h"
+#include "platform/key_action.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_keys.h"
 
@@ -136,9 +139,15 @@ EM_BOOL WebPlatform::on_key(int type, const EmscriptenKeyboardEvent* e, void* se
     }
     const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     p->input_.push_back({down ? Input::KeyDown : Input::KeyUp, code, e->repeat != 0});
-    // The browser keeps its shortcuts; the game's keys do only what the game does with them.
-    const bool shortcut = e->ctrlKey != 0 || e->altKey != 0 || e->metaKey != 0;
-    return !shortcut && web_game_key(code) ? EM_TRUE : EM_FALSE;
+    // The browser keeps its shortcuts, but Alt+Enter is the game's; the game's keys do only
+    // what the game does with them.
+    if (e->ctrlKey != 0 || e->metaKey != 0) {
+        return EM_FALSE;
+    }
+    if (e->altKey != 0) {
+        return code == vk::RETURN ? EM_TRUE : EM_FALSE;
+    }
+    return web_game_key(code) ? EM_TRUE : EM_FALSE;
 }
 
 EM_BOOL WebPlatform::on_focus(int type, const EmscriptenFocusEvent* /*e*/, void* self) {
@@ -162,17 +171,17 @@ bool WebPlatform::take_input(Message* m) {
             case Input::KeyUp:
                 held_[e.vk] = false;
                 continue;
-            case Input::KeyDown:
+            case Input::KeyDown: {
                 held_[e.vk] = true;
-                if (e.vk == vk::F1) {
-                    if (e.repeat) {
-                        continue;
-                    }
-                    *m = {Msg::SysCommand, SC_ABOUT};
-                } else {
-                    *m = {Msg::KeyDown, e.vk};
+                // F12's screenshot is the browser's to take: no file is written here.
+                const std::optional<Message> message =
+                    key_message(key_action(e.vk, held_[vk::MENU], e.repeat), e.vk);
+                if (!message) {
+                    continue;
                 }
+                *m = *message;
                 return true;
+            }
             case Input::Blur:
             case Input::Focus:
                 blurred_ = e.kind == Input::Blur;
@@ -233,12 +242,13 @@ void WebPlatform::after_modal_box() {
     was_active_ = active();
 }
 
-int WebPlatform::message_box(const char* text_utf8, const char* caption_utf8, BoxIcon icon,
-                             BoxButtons buttons, bool owner_window) {
-    std::fprintf(stderr, "%s: %s\n", caption_utf8, text_utf8);
+int WebPlatform::message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                             BoxIcon icon, BoxButtons buttons, bool owner_window) {
+    std::fputs(box_report(text_utf8, english, caption_utf8).c_str(), stderr);
     modal_ = true;
-    const int answer = hg_js_message_box(text_utf8, caption_utf8, icon == BoxIcon::Stop ? 0 : 1,
-                                         buttons == BoxButtons::Ok ? 0 : 1);
+    const int answer =
+        hg_js_message_box(text_utf8, english, caption_utf8, icon == BoxIcon::Stop ? 0 : 1,
+                          buttons == BoxButtons::Ok ? 0 : 1);
     modal_ = false;
     if (owner_window) {
         after_modal_box();

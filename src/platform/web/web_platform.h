@@ -48,8 +48,8 @@ class WebPlatform final : public Platform {
     void post_message(Message m) override { posted_.push_back(m); }
     bool key_held(uint8_t vk) override { return held_[vk]; }
 
-    int message_box(const char* text_utf8, const char* caption_utf8, BoxIcon icon,
-                    BoxButtons buttons, bool owner_window) override;
+    int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                    BoxIcon icon, BoxButtons buttons, bool owner_window) override;
     void about_box(const char* caption_utf8, const AboutPicture& picture) override;
 
     uint32_t time_get_time() override;

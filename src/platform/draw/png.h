@@ -1,0 +1,21 @@
+// PNG files of pictures, written without a library: stored (uncompressed) deflate blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// An 8-bit indexed PNG of width x height palette indices (row_step bytes from one row to
+// the next, negative for bottom-up memory) with a 256-colour palette.
+std::vector<uint8_t> indexed_png(const uint8_t* top_left, int32_t row_step, int32_t width,
+                                 int32_t height, const Rgb* palette);
+
+// The same picture in true colour: each index turned into its palette colour.
+std::vector<uint8_t> rgb_png(const uint8_t* top_left, int32_t row_step, int32_t width,
+                             int32_t height, const Rgb* palette);
+
+}  // namespace platform

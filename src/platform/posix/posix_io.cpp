@@ -1,0 +1,141 @@
+#include "platform/posix/posix_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
+namespace platform::posix {
+
+Fd::~Fd() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+void Fd::reset(int fd) {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+    fd_ = fd;
+}
+
+FileFault open_regular(const std::string& path, size_t cap, Fd* fd) {
+    fd->reset(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd->get() < 0) {
+        return errno == ENOENT || errno == ENOTDIR ? FileFault::Missing : FileFault::Unreadable;
+    }
+    struct stat st = {};
+    if (fstat(fd->get(), &st) != 0) {
+        return FileFault::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return FileFault::NotRegular;
+    }
+    if (static_cast<uint64_t>(st.st_size) > cap) {
+        return FileFault::TooLarge;
+    }
+    return FileFault::None;
+}
+
+namespace {
+
+// Reads to the end of the file, but never more than cap bytes: a file that grows past its
+// cap while it is read is refused as too large.
+FileFault read_to_end(int fd, size_t cap, std::vector<uint8_t>* bytes) {
+    uint8_t piece[65536];
+    for (;;) {
+        const ssize_t n = read(fd, piece, sizeof piece);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return FileFault::Unreadable;
+        }
+        if (n == 0) {
+            return FileFault::None;
+        }
+        if (bytes->size() + static_cast<size_t>(n) > cap) {
+            return FileFault::TooLarge;
+        }
+        bytes->insert(bytes->end(), piece, piece + n);
+    }
+}
+
+bool write_all(int fd, const uint8_t* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR) {
+            continue;
+        }
+        if (w <= 0) {
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// The rename is on disk only once the directory that holds it is.
+void sync_dir(const std::string& dir) {
+    const Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        fsync(fd.get());
+    }
+}
+
+}  // namespace
+
+FileFault read_regular(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    Fd fd;
+    FileFault fault = open_regular(path, cap, &fd);
+    if (fault == FileFault::None) {
+        fault = read_to_end(fd.get(), cap, bytes);
+    }
+    if (fault != FileFault::None) {
+        bytes->clear();
+    }
+    return fault;
+}
+
+std::string parent_dir(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool write_atomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok =
+        fchmod(fd, 0644) == 0 && write_all(fd, bytes.data(), bytes.size()) && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok || rename(tmp.c_str(), path.c_str()) != 0) {
+        unlink(tmp.c_str());
+        return false;
+    }
+    sync_dir(parent_dir(path));
+    return true;
+}
+
+bool make_dirs(const std::string& dir) {
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i == dir.size() || dir[i] == '/') {
+            const std::string part = dir.substr(0, i);
+            if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace platform::posix

@@ -1,0 +1,43 @@
+// The POSIX file service's own pieces: a descriptor that closes itself, opening a regular
+// file without blocking, atomic writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform::posix {
+
+// An open file descriptor, closed when it goes.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
+    int get() const { return fd_; }
+    void reset(int fd);
+
+  private:
+    int fd_;
+};
+
+// Opens path for reading without blocking (a FIFO cannot hold the game) and checks that it
+// is a regular file of at most cap bytes.
+FileFault open_regular(const std::string& path, size_t cap, Fd* fd);
+// Reads the whole file, never more than cap bytes; bytes is empty on a fault.
+FileFault read_regular(const std::string& path, size_t cap, std::vector<uint8_t>* bytes);
+
+// Writes bytes to path through a temporary file "path.XXXXXX" in the same directory, synced
+// and renamed over path, then syncs the directory: a reader sees either the old or the new
+// file, never a torn one. A failed write leaves no temporary behind.
+bool write_atomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+std::string parent_dir(const std::string& path);
+// Makes dir and the directories above it that are missing.
+bool make_dirs(const std::string& dir);
+
+}  // namespace platform::posix

@@ -1,0 +1,38 @@
+// The settings file on disk, in up to two places: a copy in the settings directory (the
+// optional first place) and one in the run directory (the second).
+//
+// Reading takes the settings-directory copy, else the run-directory one; when both are there
+// and the run-directory copy was written later (the other could not be brought up to date),
+// the later one. A copy that is there but cannot be used (not a regular file, unreadable) is
+// never read and never overwritten.
+//
+// Writing goes to the run directory, else to the settings directory; a settings-directory
+// copy that exists is written too (first). A copy that is a symbolic link is written through
+// to its target, atomically there. A settings-directory copy that cannot be brought up to
+// date is removed, so that it cannot shadow the newer one. While writing, other runs' writes
+// are held off (an advisory lock on the directories), and the merge sees the file as the
+// next start would read it.
+#pragma once
+
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform::posix {
+
+struct SettingsPaths {
+    std::string first;      // the settings-directory copy; "" for none
+    std::string second;     // the run-directory copy, or the one chosen file
+    std::string first_dir;  // the settings directory, made when the file first goes there
+};
+
+// Also removes the temporaries that writes killed before started_at left behind.
+bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& started_at,
+                        std::vector<uint8_t>* bytes);
+bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,
+                         const SettingsMerge& merge);
+
+}  // namespace platform::posix

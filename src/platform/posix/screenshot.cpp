@@ -1,0 +1,114 @@
+#include "platform/posix/screenshot.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/draw/png.h"
+
+namespace platform {
+
+namespace {
+
+bool absolute(const char* dir) {
+    return dir != nullptr && dir[0] == '/';
+}
+
+// The value of XDG_PICTURES_DIR in a user-dirs.dirs file: "$HOME/..." or an absolute path,
+// in double quotes; "" when the file or the line is not there.
+std::string user_dirs_pictures(const std::string& file, const char* home) {
+    std::ifstream in(file);
+    const std::string key = "XDG_PICTURES_DIR=\"";
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') {
+            continue;
+        }
+        const std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+        if (value.rfind("$HOME", 0) == 0 && absolute(home)) {
+            return std::string(home) + value.substr(5);
+        }
+        return value.rfind('/', 0) == 0 ? value : "";
+    }
+    return "";
+}
+
+std::string stamp(std::time_t now) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    char name[32];
+    std::strftime(name, sizeof name, "%Y-%m-%d_%H-%M-%S", &local);
+    return name;
+}
+
+// Creates path only if no file has that name yet.
+bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wbx");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (std::fclose(f) != 0 || !written) {
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_home,
+                           const char* home) {
+    std::string pictures;
+    if (absolute(xdg_pictures_dir)) {
+        pictures = xdg_pictures_dir;
+    } else if (absolute(xdg_config_home)) {
+        pictures = user_dirs_pictures(std::string(xdg_config_home) + "/user-dirs.dirs", home);
+    } else if (absolute(home)) {
+        pictures = user_dirs_pictures(std::string(home) + "/.config/user-dirs.dirs", home);
+    }
+    if (pictures.empty() && absolute(home)) {
+        pictures = std::string(home) + "/Pictures";
+    }
+    return pictures.empty() ? "" : pictures + "/hoxen-glimp";
+}
+
+std::string save_screenshot(const Picture& picture, const std::string& dir, std::time_t now) {
+    std::error_code ec;
+    if (dir.empty() || picture.top_left == nullptr || picture.palette == nullptr) {
+        return "";
+    }
+    std::filesystem::create_directories(dir, ec);
+    const std::vector<uint8_t> png = rgb_png(picture.top_left, picture.row_step, picture.scr_wide,
+                                             picture.scr_hight, picture.palette);
+    const std::string base = dir + "/" + stamp(now);
+    constexpr int MAX_SAME_SECOND = 100;
+    for (int n = 1; n <= MAX_SAME_SECOND; ++n) {
+        const std::string path = n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
+        if (write_new_file(path, png)) {
+            return path;
+        }
+        if (!std::filesystem::exists(path, ec)) {
+            break;  // not taken, just not writable
+        }
+    }
+    return "";
+}
+
+void take_screenshot(const Picture& picture) {
+    if (picture.top_left == nullptr) {
+        std::fputs("screenshot: no picture yet\n", stderr);
+        return;
+    }
+    const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"),
+                                           std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    const std::string path = save_screenshot(picture, dir, std::time(nullptr));
+    if (path.empty()) {
+        std::fprintf(stderr, "screenshot: cannot write into %s\n",
+                     dir.empty() ? "a pictures directory (no HOME)" : dir.c_str());
+        return;
+    }
+    std::fprintf(stderr, "screenshot: %s\n", path.c_str());
+}
+
+}  // namespace platform

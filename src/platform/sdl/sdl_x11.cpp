@@ -1,0 +1,94 @@
+#include "platform/sdl/sdl_x11.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+
+namespace sdl_x11 {
+
+namespace {
+
+struct X11Window {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+bool x11_window(SDL_Window* window, X11Window* x) {
+    if (window == nullptr) {
+        return false;
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    x->display = info.info.x11.display;
+    x->window = info.info.x11.window;
+    return x->display != nullptr && x->window != 0;
+}
+
+}  // namespace
+
+bool is_x11(SDL_Window* window) {
+    X11Window x;
+    return x11_window(window, &x);
+}
+
+bool client_area(SDL_Window* window, SDL_Rect* area) {
+    X11Window x;
+    XWindowAttributes attributes;
+    if (!x11_window(window, &x) || XGetWindowAttributes(x.display, x.window, &attributes) == 0) {
+        return false;
+    }
+    int left = 0, top = 0;
+    Window child = 0;
+    XTranslateCoordinates(x.display, x.window, attributes.root, 0, 0, &left, &top, &child);
+    *area = {left, top, attributes.width, attributes.height};
+    return true;
+}
+
+bool configured_size(SDL_Window* window, const SDL_SysWMmsg& msg, int* w, int* h) {
+    X11Window x;
+    if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != ConfigureNotify ||
+        !x11_window(window, &x) || msg.msg.x11.event.xconfigure.window != x.window) {
+        return false;
+    }
+    *w = msg.msg.x11.event.xconfigure.width;
+    *h = msg.msg.x11.event.xconfigure.height;
+    return true;
+}
+
+bool window_manager_present(SDL_Window* window) {
+    X11Window x;
+    if (!x11_window(window, &x)) {
+        return false;
+    }
+    // An EWMH window manager names its check window on the root window.
+    const Atom check = XInternAtom(x.display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) {
+        return false;
+    }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int got = XGetWindowProperty(x.display, DefaultRootWindow(x.display), check, 0, 1, False,
+                                       XA_WINDOW, &type, &format, &items, &after, &data);
+    const bool present = got == Success && type == XA_WINDOW && items == 1;
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return present;
+}
+
+void cover(SDL_Window* window, const SDL_Rect& bounds) {
+    X11Window x;
+    if (!x11_window(window, &x)) {
+        return;
+    }
+    XMoveResizeWindow(x.display, x.window, bounds.x, bounds.y, static_cast<unsigned>(bounds.w),
+                      static_cast<unsigned>(bounds.h));
+    XRaiseWindow(x.display, x.window);
+    XFlush(x.display);
+}
+
+}  // namespace sdl_x11

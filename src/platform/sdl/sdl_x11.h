@@ -1,0 +1,26 @@
+// What the X server itself says about the game window, where SDL's own idea can be out of
+// date: after a full-screen request that no window manager carries out, SDL takes the
+// window for the size of the screen while the window keeps its own. Every function does
+// nothing (and answers false) when the window is not an X11 window.
+#pragma once
+
+#include <SDL.h>
+
+namespace sdl_x11 {
+
+// The window is an X11 window.
+bool is_x11(SDL_Window* window);
+
+// The client area as the X server has it: top-left in screen coordinates, and its size.
+bool client_area(SDL_Window* window, SDL_Rect* area);
+
+// The new size of the window from an X event SDL passed on, when the event reconfigured it.
+bool configured_size(SDL_Window* window, const SDL_SysWMmsg& msg, int* w, int* h);
+
+// A window manager that carries out full-screen requests is running.
+bool window_manager_present(SDL_Window* window);
+
+// Moves and sizes the window over bounds itself, as no window manager will.
+void cover(SDL_Window* window, const SDL_Rect& bounds);
+
+}  // namespace sdl_x11

@@ -1,0 +1,364 @@
+#include "replay/playback.h"
+
+#include <cstdio>
+
+#include "platform/draw/box.h"
+#include "shell/game.h"
+#include "watch/watch.h"
+
+namespace replay {
+
+namespace {
+
+const char* tag_name(uint8_t tag) {
+    switch (static_cast<Tag>(tag)) {
+        case Tag::Timer:
+            return "a tick";
+        case Tag::Message:
+            return "a message";
+        case Tag::Clock:
+            return "a clock reading";
+        case Tag::TickCount:
+            return "a tick-count reading";
+        case Tag::Held:
+            return "a change of the held keys";
+        case Tag::Box:
+            return "a message box's answer";
+        case Tag::Answer:
+            return "an answer";
+        case Tag::WindowRect:
+            return "the window's rectangle";
+        case Tag::Check:
+            return "a state check";
+    }
+    return tag == 0 ? "its end" : "an unknown event";
+}
+
+}  // namespace
+
+PlaybackPlatform::PlaybackPlatform(const ReplayFile& file, platform::Files& data,
+                                   platform::Platform* output, PlaybackOptions options)
+    : file_(file),
+      output_(output),
+      options_(options),
+      events_(&file.events),
+      wave_(*this),
+      files_(file, data),
+      hash_(HASH_START) {}
+
+void PlaybackPlatform::leave(const std::string& why) {
+    if (!diverged_) {
+        std::fprintf(stderr, "replay: diverges at tick %lld: %s\n", static_cast<long long>(tick()),
+                     why.c_str());
+    }
+    diverged_ = true;
+    end_of_recording();
+}
+
+void PlaybackPlatform::end_of_recording() {
+    // From here on the game runs on its own to its shut-down: it is closed, and the messages
+    // it posts itself come back to it.
+    events_.skip_to_end();
+    posted_.clear();
+}
+
+bool PlaybackPlatform::expect(Tag tag, const char* call) {
+    if (diverged_ || stopped_ || finished_) {
+        return false;
+    }
+    if (events_.at_end()) {
+        // The recording ends where its race was left, perhaps within a tick.
+        finished_ = true;
+        end_of_recording();
+        return false;
+    }
+    if (events_.peek() != static_cast<uint8_t>(tag)) {
+        leave(std::string("the game asks for ") + call + ", the recording holds " +
+              tag_name(events_.peek()));
+        return false;
+    }
+    events_.byte();
+    return true;
+}
+
+bool PlaybackPlatform::answer(Question q, const char* call) {
+    if (!expect(Tag::Answer, call)) {
+        return false;
+    }
+    const uint8_t question = events_.byte();
+    const uint8_t yes = events_.byte();
+    if (events_.failed() || question != static_cast<uint8_t>(q) || yes > 1) {
+        leave(std::string("the recording answers another question than ") + call);
+        return false;
+    }
+    return yes == 1;
+}
+
+uint32_t PlaybackPlatform::clock(Tag tag) {
+    if (expect(tag, tag == Tag::Clock ? "the clock" : "the tick count")) {
+        last_clock_ += static_cast<uint32_t>(events_.zigzag());
+    }
+    return last_clock_;
+}
+
+void PlaybackPlatform::apply_held() {
+    while (events_.peek() == static_cast<uint8_t>(Tag::Held)) {
+        events_.byte();
+        const uint64_t n = events_.varint();
+        for (uint64_t i = 0; i < n && !events_.failed(); ++i) {
+            const uint8_t vk = events_.byte();
+            held_[vk] = !held_[vk];
+        }
+    }
+}
+
+bool PlaybackPlatform::wait_for_tick() {
+    for (;;) {
+        const platform::Message m = output_->get_message();
+        switch (m.msg) {
+            case platform::Msg::Timer:
+                return true;
+            case platform::Msg::KeyDown:
+                if (m.wparam != platform::vk::ESCAPE) {
+                    break;
+                }
+                [[fallthrough]];
+            case platform::Msg::Close:
+            case platform::Msg::Quit:
+                stopped_ = true;
+                end_of_recording();
+                return false;
+            default:
+                break;
+        }
+    }
+}
+
+platform::Message PlaybackPlatform::get_message() {
+    if (diverged_ || stopped_ || finished_) {
+        if (!posted_.empty()) {
+            const platform::Message m = posted_.front();
+            posted_.pop_front();
+            return m;
+        }
+        if (!close_sent_) {
+            close_sent_ = true;
+            return {platform::Msg::Close, 0};
+        }
+        return {platform::Msg::Quit, 0};
+    }
+    apply_held();
+    if (events_.peek() == static_cast<uint8_t>(Tag::Timer)) {
+        const bool pace = options_.real_time && output_ != nullptr && output_timer_ &&
+                          ticks_ >= file_.header.race_first_tick;
+        if (pace && !wait_for_tick()) {
+            return get_message();
+        }
+        events_.byte();
+        ++ticks_;
+        return {platform::Msg::Timer, 1};
+    }
+    if (!expect(Tag::Message, "a message")) {
+        return get_message();
+    }
+    const uint8_t msg = events_.byte();
+    const uint64_t wparam = events_.varint();
+    if (events_.failed() || msg > static_cast<uint8_t>(platform::Msg::Quit)) {
+        leave("a message the recording cannot hold");
+        return get_message();
+    }
+    return {static_cast<platform::Msg>(msg), static_cast<uint32_t>(wparam)};
+}
+
+void PlaybackPlatform::post_message(platform::Message m) {
+    // While the recording plays, what the game posts to itself is in it already.
+    if (diverged_ || stopped_ || finished_) {
+        posted_.push_back(m);
+    }
+}
+
+void PlaybackPlatform::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran,
+                             const TraceLog& log) {
+    hash_ = hash_frame(hash_, g, mode_ran, s_mode_ran, log);
+    if (g.main_loop != 1 || ticks_ % CHECK_EVERY_TICKS != 0 ||
+        !expect(Tag::Check, "a state check")) {
+        return;
+    }
+    const uint64_t at = events_.varint();
+    const uint64_t recorded = events_.u64();
+    if (events_.failed() || static_cast<int64_t>(at) != tick()) {
+        leave("the recording's state check is for another tick");
+    } else if (recorded != hash_) {
+        char why[96];
+        std::snprintf(why, sizeof why, "the state hash is %016llx, the recording's %016llx",
+                      static_cast<unsigned long long>(hash_),
+                      static_cast<unsigned long long>(recorded));
+        leave(why);
+    } else {
+        ++checkpoints_;
+    }
+}
+
+bool PlaybackPlatform::create_window(const char* caption, int32_t client_w, int32_t client_h) {
+    const bool made = answer(Question::CreateWindow, "a window");
+    if (made && output_ != nullptr) {
+        output_->create_window(caption, client_w, client_h);
+    }
+    return made;
+}
+
+void PlaybackPlatform::set_icon(int32_t w, int32_t h, const uint8_t* rgba) {
+    if (output_ != nullptr) {
+        output_->set_icon(w, h, rgba);
+    }
+}
+
+platform::WindowRect PlaybackPlatform::window_rect() {
+    platform::WindowRect r = {};
+    if (expect(Tag::WindowRect, "the window's rectangle")) {
+        r.left = static_cast<int32_t>(events_.zigzag());
+        r.top = static_cast<int32_t>(events_.zigzag());
+        r.right = static_cast<int32_t>(events_.zigzag());
+        r.bottom = static_cast<int32_t>(events_.zigzag());
+    }
+    return r;
+}
+
+void PlaybackPlatform::place_window(int32_t left, int32_t top, int32_t client_w, int32_t client_h) {
+    if (output_ != nullptr) {
+        output_->place_window(left, top, client_w, client_h);
+    }
+}
+
+void PlaybackPlatform::present(const platform::Picture& picture) {
+    if (output_ != nullptr) {
+        output_->present(picture);
+    }
+}
+
+void PlaybackPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
+    if (output_ != nullptr) {
+        output_->draw_text(x, y, utf8);
+    }
+}
+
+void PlaybackPlatform::show_cursor(bool shown) {
+    if (output_ != nullptr) {
+        output_->show_cursor(shown);
+    }
+}
+
+bool PlaybackPlatform::fullscreen_available() {
+    return answer(Question::FullscreenAvailable, "whether a full screen can be had");
+}
+
+bool PlaybackPlatform::enter_fullscreen(int32_t w, int32_t h, int32_t bpp, int32_t row) {
+    const bool entered = answer(Question::EnterFullscreen, "a full screen");
+    // The picture shows whole either way: output that refuses stays a window.
+    if (entered && output_ != nullptr) {
+        output_->enter_fullscreen(w, h, bpp, row);
+    }
+    return entered;
+}
+
+void PlaybackPlatform::leave_fullscreen() {
+    if (output_ != nullptr) {
+        output_->leave_fullscreen();
+    }
+}
+
+bool PlaybackPlatform::set_timer(uint32_t period_ms) {
+    const bool started = answer(Question::SetTimer, "the timer");
+    if (started && output_ != nullptr && options_.real_time) {
+        output_timer_ = output_->set_timer(period_ms);
+    }
+    return started;
+}
+
+void PlaybackPlatform::kill_timer() {
+    // The recording holds the ticks; output's tick only paces them.
+}
+
+int PlaybackPlatform::message_box(const char* text_utf8, const char* english,
+                                  const char* caption_utf8, platform::BoxIcon,
+                                  platform::BoxButtons buttons, bool) {
+    std::fputs(platform::box_report(text_utf8, english, caption_utf8).c_str(), stderr);
+    int answer = buttons == platform::BoxButtons::Ok ? platform::IDOK : platform::IDCANCEL;
+    if (expect(Tag::Box, "a message box's answer")) {
+        answer = static_cast<int>(events_.zigzag());
+    }
+    return answer;
+}
+
+void PlaybackPlatform::about_box(const char*, const platform::AboutPicture&) {
+    // The recording holds what came after the box; playback does not wait for it.
+}
+
+bool PlaybackPlatform::Wave::open() {
+    const bool opened = p_.answer(Question::WaveOpen, "the wave device");
+    if (opened && p_.output_ != nullptr) {
+        output_open_ = p_.output_->wave().open();
+    }
+    return opened;
+}
+
+void PlaybackPlatform::Wave::write(int slot, const uint8_t* samples) {
+    if (output_open_) {
+        p_.output_->wave().write(slot, samples);
+    }
+}
+
+bool PlaybackPlatform::Wave::done(int /*slot*/) {
+    if (p_.diverged_ || p_.stopped_ || p_.finished_) {
+        return true;
+    }
+    if (p_.done_read_ >= p_.file_.done_bits) {
+        if (p_.events_.at_end()) {
+            p_.finished_ = true;
+            p_.end_of_recording();
+            return true;
+        }
+        p_.leave("the game asks the wave device more often than the recording holds");
+        return true;
+    }
+    const uint64_t i = p_.done_read_++;
+    return (p_.file_.done[i / 8] >> (i % 8) & 1) != 0;
+}
+
+void PlaybackPlatform::Wave::reset() {
+    if (output_open_) {
+        p_.output_->wave().reset();
+    }
+}
+
+void PlaybackPlatform::Wave::close() {
+    if (output_open_) {
+        p_.output_->wave().close();
+        output_open_ = false;
+    }
+}
+
+bool PlaybackPlatform::RecordedFiles::read_settings(const char*, size_t max,
+                                                    std::vector<uint8_t>* bytes) {
+    if (!file_.header.has_settings) {
+        return false;
+    }
+    const std::vector<uint8_t>& s = file_.header.settings;
+    bytes->assign(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(max, s.size())));
+    return true;
+}
+
+void follow_playback(Game& g, PlaybackPlatform& plat, TraceLog& log,
+                     std::function<void(const Game&, int32_t, int32_t)> then) {
+    g.trace = &log;
+    g.on_frame = [&plat, &log, then = std::move(then)](const Game& game, int32_t mode,
+                                                       int32_t s_mode) {
+        plat.frame(game, mode, s_mode, log);
+        if (then) {
+            then(game, mode, s_mode);
+        }
+        log = TraceLog();
+    };
+}
+
+}  // namespace replay

@@ -1,0 +1,316 @@
+#include "replay/recording.h"
+
+#include "shell/game.h"
+#include "sound/bank.h"
+#include "sound/music.h"
+#include "watch/watch.h"
+
+namespace replay {
+
+std::string build_identity() {
+    return "hoxen-glimp " HG_VERSION;
+}
+
+namespace {
+
+// The document is never read by the game; for the hash it is read up to the sample store's cap.
+constexpr size_t DOCFILE_HASH_CAP = WAVFILE_CAP;
+
+}  // namespace
+
+uint64_t data_files_hash(platform::Files& files) {
+    struct DataFile {
+        const char* name;
+        size_t cap;
+    };
+    uint64_t h = HASH_START;
+    for (const DataFile& f :
+         {DataFile{BGMFILE, BGMFILE_CAP}, DataFile{SOUNDFILE, SOUNDFILE_CAP},
+          DataFile{WAVFILE, WAVFILE_CAP}, DataFile{DOCFILE, DOCFILE_HASH_CAP}}) {
+        std::vector<uint8_t> bytes;
+        const platform::FileFault fault = files.read_data_file(f.name, f.cap, &bytes);
+        const uint64_t size = bytes.size();
+        h = hash_bytes(h, f.name, std::char_traits<char>::length(f.name) + 1);
+        h = hash_bytes(h, &fault, 1);
+        uint8_t le[8];
+        for (int i = 0; i < 8; ++i) {
+            le[i] = static_cast<uint8_t>(size >> (8 * i));
+        }
+        h = hash_bytes(h, le, sizeof le);
+        h = hash_bytes(h, bytes.data(), bytes.size());
+    }
+    return h;
+}
+
+// ---------------------------------------------------------------- the recorder
+
+void Recorder::timer() {
+    events_.push_back(static_cast<uint8_t>(Tag::Timer));
+    ++ticks_;
+}
+
+void Recorder::message(platform::Message m) {
+    events_.push_back(static_cast<uint8_t>(Tag::Message));
+    events_.push_back(static_cast<uint8_t>(m.msg));
+    put_varint(&events_, m.wparam);
+}
+
+void Recorder::clock(Tag tag, uint32_t now) {
+    events_.push_back(static_cast<uint8_t>(tag));
+    // The counters wrap: the difference is taken in 32 bits, as the game takes it.
+    put_zigzag(&events_, static_cast<int32_t>(now - last_clock_));
+    last_clock_ = now;
+}
+
+void Recorder::held(const std::vector<uint8_t>& toggled) {
+    events_.push_back(static_cast<uint8_t>(Tag::Held));
+    put_varint(&events_, toggled.size());
+    events_.insert(events_.end(), toggled.begin(), toggled.end());
+}
+
+void Recorder::box(int answer) {
+    events_.push_back(static_cast<uint8_t>(Tag::Box));
+    put_zigzag(&events_, answer);
+}
+
+void Recorder::answer(Question q, bool yes) {
+    events_.push_back(static_cast<uint8_t>(Tag::Answer));
+    events_.push_back(static_cast<uint8_t>(q));
+    events_.push_back(yes ? 1 : 0);
+}
+
+void Recorder::window_rect(const platform::WindowRect& r) {
+    events_.push_back(static_cast<uint8_t>(Tag::WindowRect));
+    for (const int32_t v : {r.left, r.top, r.right, r.bottom}) {
+        put_zigzag(&events_, v);
+    }
+}
+
+void Recorder::done(bool yes) {
+    if (done_bits_ % 8 == 0) {
+        done_.push_back(0);
+    }
+    if (yes) {
+        done_.back() |= static_cast<uint8_t>(1 << (done_bits_ % 8));
+    }
+    ++done_bits_;
+}
+
+void Recorder::settings(bool found, const std::vector<uint8_t>& bytes) {
+    header_.has_settings = found;
+    header_.settings = found ? bytes : std::vector<uint8_t>();
+}
+
+void Recorder::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran, const TraceLog& log) {
+    hash_ = hash_frame(hash_, g, mode_ran, s_mode_ran, log);
+    if (g.main_loop == 1 && ticks_ % CHECK_EVERY_TICKS == 0) {
+        events_.push_back(static_cast<uint8_t>(Tag::Check));
+        put_varint(&events_, static_cast<uint64_t>(tick()));
+        for (int i = 0; i < 8; ++i) {
+            events_.push_back(static_cast<uint8_t>(hash_ >> (8 * i)));
+        }
+    }
+}
+
+ReplayFile Recorder::file(int64_t first_tick, int64_t last_tick) const {
+    ReplayFile f;
+    f.header = header_;
+    f.header.build = build_identity();
+    f.header.race_first_tick = first_tick;
+    f.header.race_last_tick = last_tick;
+    f.header.ticks = ticks_;
+    f.events = events_;
+    f.done = done_;
+    f.done_bits = done_bits_;
+    return f;
+}
+
+// ---------------------------------------------------------------- the recording platform
+
+RecordingPlatform::RecordingPlatform(platform::Platform& inner, Recorder& recorder)
+    : inner_(inner),
+      recorder_(recorder),
+      wave_(inner.wave(), recorder),
+      files_(inner.files(), recorder) {}
+
+bool RecordingPlatform::create_window(const char* caption, int32_t client_w, int32_t client_h) {
+    const bool made = inner_.create_window(caption, client_w, client_h);
+    recorder_.answer(Question::CreateWindow, made);
+    return made;
+}
+
+void RecordingPlatform::set_icon(int32_t w, int32_t h, const uint8_t* rgba) {
+    inner_.set_icon(w, h, rgba);
+}
+
+platform::WindowRect RecordingPlatform::window_rect() {
+    const platform::WindowRect r = inner_.window_rect();
+    recorder_.window_rect(r);
+    return r;
+}
+
+void RecordingPlatform::place_window(int32_t left, int32_t top, int32_t client_w,
+                                     int32_t client_h) {
+    inner_.place_window(left, top, client_w, client_h);
+}
+
+void RecordingPlatform::present(const platform::Picture& picture) {
+    inner_.present(picture);
+}
+
+void RecordingPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
+    inner_.draw_text(x, y, utf8);
+}
+
+void RecordingPlatform::show_cursor(bool shown) {
+    inner_.show_cursor(shown);
+}
+
+bool RecordingPlatform::fullscreen_available() {
+    const bool yes = inner_.fullscreen_available();
+    recorder_.answer(Question::FullscreenAvailable, yes);
+    return yes;
+}
+
+bool RecordingPlatform::enter_fullscreen(int32_t w, int32_t h, int32_t bpp, int32_t row) {
+    const bool yes = inner_.enter_fullscreen(w, h, bpp, row);
+    recorder_.answer(Question::EnterFullscreen, yes);
+    return yes;
+}
+
+void RecordingPlatform::leave_fullscreen() {
+    inner_.leave_fullscreen();
+}
+
+bool RecordingPlatform::set_timer(uint32_t period_ms) {
+    const bool yes = inner_.set_timer(period_ms);
+    recorder_.answer(Question::SetTimer, yes);
+    return yes;
+}
+
+void RecordingPlatform::kill_timer() {
+    inner_.kill_timer();
+}
+
+void RecordingPlatform::note_held() {
+    std::vector<uint8_t> toggled;
+    for (int vk = 0; vk < 256; ++vk) {
+        const bool now = inner_.key_held(static_cast<uint8_t>(vk));
+        if (now != held_[vk]) {
+            held_[vk] = now;
+            toggled.push_back(static_cast<uint8_t>(vk));
+        }
+    }
+    if (!toggled.empty()) {
+        recorder_.held(toggled);
+    }
+}
+
+platform::Message RecordingPlatform::get_message() {
+    const platform::Message m = inner_.get_message();
+    // Taking a message is what changes the held keys: the change is noted first, so that
+    // playback has the keys in place when it hands the message over.
+    note_held();
+    if (m.msg == platform::Msg::Timer && m.wparam == 1) {
+        recorder_.timer();
+    } else {
+        recorder_.message(m);
+    }
+    return m;
+}
+
+void RecordingPlatform::post_message(platform::Message m) {
+    inner_.post_message(m);
+}
+
+bool RecordingPlatform::key_held(uint8_t vk) {
+    return held_[vk];
+}
+
+int RecordingPlatform::message_box(const char* text_utf8, const char* english,
+                                   const char* caption_utf8, platform::BoxIcon icon,
+                                   platform::BoxButtons buttons, bool owner_window) {
+    const int answer =
+        inner_.message_box(text_utf8, english, caption_utf8, icon, buttons, owner_window);
+    recorder_.box(answer);
+    note_held();
+    return answer;
+}
+
+void RecordingPlatform::about_box(const char* caption_utf8, const platform::AboutPicture& picture) {
+    inner_.about_box(caption_utf8, picture);
+    note_held();
+}
+
+uint32_t RecordingPlatform::time_get_time() {
+    const uint32_t now = inner_.time_get_time();
+    recorder_.clock(Tag::Clock, now);
+    return now;
+}
+
+uint32_t RecordingPlatform::get_tick_count() {
+    const uint32_t now = inner_.get_tick_count();
+    recorder_.clock(Tag::TickCount, now);
+    return now;
+}
+
+bool RecordingPlatform::Wave::open() {
+    const bool yes = inner_.open();
+    recorder_.answer(Question::WaveOpen, yes);
+    return yes;
+}
+
+bool RecordingPlatform::Wave::done(int slot) {
+    const bool yes = inner_.done(slot);
+    recorder_.done(yes);
+    return yes;
+}
+
+bool RecordingPlatform::RecordedFiles::read_settings(const char* name, size_t max,
+                                                     std::vector<uint8_t>* bytes) {
+    const bool found = inner_.read_settings(name, max, bytes);
+    recorder_.settings(found, *bytes);
+    return found;
+}
+
+// ---------------------------------------------------------------- keeping the races
+
+void RaceKeeper::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran) {
+    const WorkRecords* r = g.records.get();
+    if (r == nullptr) {
+        return;
+    }
+    const int32_t best = r->m_timer.lap_best;
+    if (last_best_ != -1 && best == NO_BEST_LAP && last_best_ != NO_BEST_LAP) {
+        files_.remove_beside_settings(BEST_LAP);  // E with Space forgot the best lap
+    }
+    last_best_ = best;
+    if (mode_ran == MODE_RACE && s_mode_ran == SMODE_INIT) {
+        race_first_tick_ = recorder_.tick();
+        best_at_race_start_ = best;
+    } else if (race_first_tick_ >= 0 && g.mode != MODE_RACE) {
+        race_left();
+    }
+}
+
+void RaceKeeper::finish() {
+    if (race_first_tick_ >= 0) {
+        race_left();
+    }
+}
+
+void RaceKeeper::race_left() {
+    if (!data_hashed_) {
+        recorder_.data_hash(data_files_hash(files_));
+        data_hashed_ = true;
+    }
+    const std::vector<uint8_t> bytes =
+        encode_replay(recorder_.file(race_first_tick_, recorder_.tick()));
+    files_.write_beside_settings(LAST_RACE, bytes);
+    if (last_best_ < best_at_race_start_) {
+        files_.write_beside_settings(BEST_LAP, bytes);
+    }
+    race_first_tick_ = -1;
+}
+
+}  // namespace replay

@@ -1,0 +1,102 @@
+#!/bin/sh
+# Replays from the real window: a race flown in the real program under Xvfb (keys from
+# xdotool) is kept as quorl008-last.hgr in the settings directory; hg-run plays it back
+# headless through every state check, and one of its frames is the very picture the window
+# showed during the race; hoxen-glimp --replay plays it in the window to its end and leaves
+# the settings file alone. Skipped (77) without Xvfb, xdotool, import (ImageMagick) and
+# python3 with PIL.
+set -u
+
+for tool in Xvfb xdotool import timeout python3; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+# The python3 first on the path may lack PIL where Debian's has it.
+py=python3
+"$py" -c 'import PIL' 2>/dev/null || py=/usr/bin/python3
+"$py" -c 'import PIL' 2>/dev/null || { echo "skipped: python3 has no PIL"; exit 77; }
+: "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
+build_dir=$(cd "$HG_BUILD_DIR" && pwd)
+game="$build_dir/hoxen-glimp"
+hg_run="$build_dir/hg-run"
+[ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
+[ -x "$hg_run" ] || { echo "FAIL: $hg_run was not built"; exit 1; }
+
+. "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_begin replay
+
+start_xvfb
+copy_data "$tmp/run"
+export XDG_CONFIG_HOME="$tmp/xdg"
+kept="$XDG_CONFIG_HOME/hoxen-glimp"
+
+# ---------------------------------------------------------------- a race in the window
+(cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
+game_pid=$!
+win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
+[ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 20 s"
+sleep 1
+xdotool windowfocus "$win" 2>/dev/null
+hold_key s
+xdotool keydown space
+sleep 2
+xdotool keydown Up
+sleep 0.6
+xdotool keyup Up
+sleep 1.5
+# The picture the window shows in the middle of the race, clock and speed bar included.
+import -window "$win" "$tmp/window.png" || fail "no picture of the window"
+sleep 0.5
+xdotool keydown q
+sleep 0.3
+xdotool keyup q space
+sleep 1
+hold_key Escape
+wait_for_exit "$game_pid" 10
+game_pid=""
+[ "$game_rc" -eq 0 ] || fail "the race in the window ended with $game_rc"
+[ -f "$kept/quorl008-last.hgr" ] || fail "no quorl008-last.hgr in $kept"
+[ -f "$kept/quorl008-best.hgr" ] && fail "a best lap kept, but no lap was flown"
+cp "$kept/quorl008.cfg" "$tmp/settings-before" 2>/dev/null || cp "$tmp/run/quorl008.cfg" "$tmp/settings-before"
+
+# ---------------------------------------------------------------- played back headless
+"$hg_run" --dir "$tmp/run" --replay "$kept/quorl008-last.hgr" --verify --no-settings \
+    --frames "$tmp/frames" >"$tmp/verify.txt" 2>"$tmp/verify.err" ||
+    fail "hg-run --verify: $(cat "$tmp/verify.txt" "$tmp/verify.err")"
+checks=$(sed -n 's/.* \([0-9]*\) checks passed/\1/p' "$tmp/verify.txt")
+[ "${checks:-0}" -ge 2 ] || fail "only ${checks:-0} state checks passed: $(cat "$tmp/verify.txt")"
+"$py" - "$tmp/window.png" "$tmp/frames" <<'EOF' || fail "no frame of the replay is the window's picture"
+import pathlib, sys
+from PIL import Image
+shot = Image.open(sys.argv[1]).convert("RGB")
+assert shot.size == (320, 240), shot.size
+want = shot.tobytes()
+for f in sorted(pathlib.Path(sys.argv[2]).glob("frame-*.png")):
+    if Image.open(f).convert("RGB").tobytes() == want:
+        print("ok: the window's picture is", f.name, "of the replay")
+        sys.exit(0)
+sys.exit(1)
+EOF
+echo "ok: the race kept from the window plays back headless, $checks state checks passed"
+
+# ---------------------------------------------------------------- played back in the window
+settings="$kept/quorl008.cfg"
+[ -f "$settings" ] || settings="$tmp/run/quorl008.cfg"
+before=$(stat -c '%Y %s' "$settings")
+sleep 1
+(cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$game" --replay "$kept/quorl008-last.hgr") \
+    >"$tmp/game.log" 2>&1 &
+game_pid=$!
+wait_for_exit "$game_pid" 60
+game_pid=""
+[ "$game_rc" -eq 0 ] || fail "hoxen-glimp --replay ended with $game_rc"
+[ "$(stat -c '%Y %s' "$settings")" = "$before" ] || fail "the replay touched $settings"
+cmp -s "$settings" "$tmp/settings-before" || fail "the replay changed $settings"
+echo "ok: hoxen-glimp --replay played the race to its end and left the settings alone"
+
+# A file that is not a replay is refused with a message.
+printf 'not a replay' >"$tmp/bad.hgr"
+(cd "$tmp/run" && SDL_AUDIODRIVER=dummy "$game" --replay "$tmp/bad.hgr") >"$tmp/bad.log" 2>&1
+rc=$?
+[ "$rc" -eq 2 ] || fail "a foreign file: exit code $rc"
+grep -q "not a replay file" "$tmp/bad.log" || fail "a foreign file: $(cat "$tmp/bad.log")"
+echo "ok: a foreign file is refused"

@@ -1,0 +1,87 @@
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <gtest/gtest.h>
+
+#include "platform/draw/png.h"
+#include "platform/posix/screenshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Scratch {
+    fs::path dir = fs::temp_directory_path() / ("hg-shot-" + std::to_string(getpid()));
+    Scratch() { fs::create_directories(dir); }
+    ~Scratch() { fs::remove_all(dir); }
+    void write(const fs::path& name, const char* text) const {
+        fs::create_directories((dir / name).parent_path());
+        std::ofstream(dir / name) << text;
+    }
+};
+
+TEST(ScreenshotDir, PicturesDirectoryOfTheEnvironmentThenOfUserDirsThenHome) {
+    const Scratch s;
+    const std::string home = s.dir.string();
+    s.write("cfg/user-dirs.dirs", "# made by xdg-user-dirs\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+    s.write(".config/user-dirs.dirs",
+            "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/srv/pics\"\n");
+    s.write("bad/user-dirs.dirs", "XDG_PICTURES_DIR=\"Bilder\"\n");
+    const std::string cfg = home + "/cfg", bad = home + "/bad", none = home + "/none";
+    const struct {
+        const char* pictures;
+        const char* config;
+        const char* home;
+        std::string want;
+    } cases[] = {
+        {"/data/shots", cfg.c_str(), home.c_str(), "/data/shots/hoxen-glimp"},
+        {"relative", cfg.c_str(), home.c_str(), home + "/Bilder/hoxen-glimp"},
+        {nullptr, nullptr, home.c_str(), "/srv/pics/hoxen-glimp"},
+        {nullptr, none.c_str(), home.c_str(), home + "/Pictures/hoxen-glimp"},
+        {nullptr, bad.c_str(), home.c_str(), home + "/Pictures/hoxen-glimp"},
+        {"", "", "", ""},
+        {nullptr, nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::screenshot_dir(c.pictures, c.config, c.home), c.want)
+            << (c.pictures ? c.pictures : "-") << " " << (c.config ? c.config : "-");
+    }
+}
+
+std::vector<uint8_t> read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+TEST(SaveScreenshot, NamedByTheTimeTheSameSecondCountedOn) {
+    const Scratch s;
+    setenv("TZ", "UTC", 1);
+    tzset();
+    uint8_t pixels[4 * 3] = {};
+    for (int i = 0; i < 12; ++i) {
+        pixels[i] = static_cast<uint8_t>(i);
+    }
+    platform::Rgb palette[256] = {};
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = {static_cast<uint8_t>(i), 0, static_cast<uint8_t>(255 - i)};
+    }
+    const platform::Picture picture = {pixels, 4, 4, 3, 160, 120, true, palette};
+    const std::string dir = (s.dir / "shots" / "hoxen-glimp").string();
+    const std::time_t when = 1797100245;  // 2026-12-12 18:30:45 UTC
+    const std::string first = platform::save_screenshot(picture, dir, when);
+    const std::string second = platform::save_screenshot(picture, dir, when);
+    EXPECT_EQ(first, dir + "/2026-12-12_18-30-45.png");
+    EXPECT_EQ(second, dir + "/2026-12-12_18-30-45-2.png");
+    // The picture itself, whatever its place and doubling on the screen.
+    EXPECT_EQ(read(first), platform::rgb_png(pixels, 4, 4, 3, palette));
+    EXPECT_EQ(read(second), read(first));
+    EXPECT_EQ(platform::save_screenshot(picture, "", when), "");
+    EXPECT_EQ(platform::save_screenshot(picture, "/proc/no/such/place", when), "");
+}
+
+}  // namespace

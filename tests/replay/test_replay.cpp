@@ -1,0 +1,388 @@
+// Recordings: a run recorded at the platform seam plays back to the same frames, sound and
+// state; playback finds the first tick where the game leaves the recording; a damaged or
+// foreign file is refused; the best lap's recording follows the best lap.
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "base/checksums.h"
+#include "graphics/frame.h"
+#include "platform/headless/headless.h"
+#include "platform/memory_files.h"
+#include "replay/playback.h"
+#include "replay/recording.h"
+#include "shell/game_run.h"
+#include "watch/pilot.h"
+#include "watch/watch.h"
+
+namespace {
+
+using platform::HeadlessOptions;
+using replay::ReplayFile;
+
+// What a run showed, frame by frame.
+struct Outcome {
+    std::vector<std::string> lines;  // trace lines
+    std::vector<uint64_t> views;     // a hash of each frame's picture
+    std::vector<uint8_t> sound;      // every block written to the wave device
+};
+
+// A trace line without its tick: the platform's count, in which an about box's ticks are
+// counted too; playback counts the ticks the game was given.
+std::string without_tick(const std::string& line) {
+    const size_t at = line.find(" tick=");
+    return line.substr(0, at) + line.substr(line.find(' ', at + 1));
+}
+
+uint64_t view_hash(const Game& g) {
+    uint64_t h = HASH_START;
+    for (int32_t y = 0; y < VIEW_H; ++y) {
+        h = hash_bytes(h, pixel_address(&g.wgbtmsi, VIEW_X, VIEW_Y + y).p, VIEW_W);
+    }
+    return hash_bytes(h, g.palette_rgb, sizeof g.palette_rgb);
+}
+
+class Replays : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (const char* f : {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"}) {
+            files.put(f, shipped_data_file(f));
+        }
+    }
+
+    // Plays the game on a headless backend, through the platform that wrap makes of it.
+    Outcome play(HeadlessOptions o,
+                 const std::function<platform::Platform&(platform::HeadlessPlatform&)>& wrap,
+                 const std::function<void(const Game&, int32_t, int32_t, const TraceLog&)>& hook,
+                 std::function<int64_t()> tick_of = nullptr) {
+        o.files = &files;
+        platform::HeadlessPlatform headless(std::move(o));
+        platform::Platform& plat = wrap(headless);
+        if (!tick_of) {
+            tick_of = [&headless] { return headless.tick(); };
+        }
+        Outcome out;
+        TraceLog log;
+        Game g;
+        g.trace = &log;
+        int64_t frame = 0;
+        g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
+            out.lines.push_back(
+                without_tick(trace_line(game, frame++, tick_of(), mode, s_mode, log)));
+            out.views.push_back(view_hash(game));
+            hook(game, mode, s_mode, log);
+            log = TraceLog();
+        };
+        WinMain(g, plat);
+        out.sound = headless.wave_out().written();
+        return out;
+    }
+
+    // A run recorded; the whole of it kept as the file's race.
+    Outcome record(HeadlessOptions o, ReplayFile* file) {
+        replay::Recorder recorder;
+        std::unique_ptr<replay::RecordingPlatform> rec;
+        Outcome out = play(
+            std::move(o),
+            [&](platform::HeadlessPlatform& h) -> platform::Platform& {
+                rec = std::make_unique<replay::RecordingPlatform>(h, recorder);
+                return *rec;
+            },
+            [&](const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log) {
+                recorder.frame(g, mode, s_mode, log);
+            });
+        recorder.data_hash(replay::data_files_hash(files));
+        *file = recorder.file(0, recorder.tick());
+        return out;
+    }
+
+    // then, when given, sees each frame after the playback's check.
+    Outcome play_back(const ReplayFile& file, bool* diverged = nullptr, int64_t* at = nullptr,
+                      const std::function<void(const Game&)>& then = nullptr) {
+        std::unique_ptr<replay::PlaybackPlatform> back;
+        HeadlessOptions o;
+        o.ticks = -1;
+        Outcome out = play(
+            o,
+            [&](platform::HeadlessPlatform& h) -> platform::Platform& {
+                back = std::make_unique<replay::PlaybackPlatform>(file, files, &h,
+                                                                  replay::PlaybackOptions{});
+                return *back;
+            },
+            [&](const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log) {
+                back->frame(g, mode, s_mode, log);
+                if (then) {
+                    then(g);
+                }
+            },
+            [&] { return back->tick(); });
+        if (diverged != nullptr) {
+            *diverged = back->diverged();
+        }
+        if (at != nullptr) {
+            *at = back->tick();
+        }
+        EXPECT_TRUE(back->diverged() || back->finished()) << "the recording was not played out";
+        return out;
+    }
+
+    static platform::KeyTimeline keys(const char* script) { return key_timeline(script); }
+
+    platform::MemoryFiles files;
+};
+
+TEST_F(Replays, APlayedBackRunShowsAndSoundsAsItDid) {
+    struct Case {
+        const char* what;
+        const char* keys;
+        int64_t ticks;
+        std::function<void(HeadlessOptions*)> platform;
+    } cases[] = {
+        {"the opening, the title and the demo", "", 1200, nullptr},
+        {"a race left with Q and Space", "93 S\n95 SPACE\n300 SPACE UP\n400 Q SPACE\n405\n", 500,
+         nullptr},
+        {"the timer refused twice, then Retry", "", 200,
+         [](HeadlessOptions* o) {
+             o->timer_fail = 2;
+             o->answer = platform::IDRETRY;
+         }},
+        {"no full screen: D gives the message; the about box; sound off",
+         "20 D\n22\n24 D\n26\n40 F1\n42\n60 M\n62\n93 S\n95 SPACE\n", 300,
+         [](HeadlessOptions* o) { o->no_fullscreen = true; }},
+        {"no wave device, Escape at the title", "150 ESC\n", 300,
+         [](HeadlessOptions* o) { o->no_audio_device = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessOptions o;
+        o.ticks = c.ticks;
+        o.keys = keys(c.keys);
+        if (c.platform) {
+            c.platform(&o);
+        }
+        ReplayFile file;
+        const Outcome recorded = record(o, &file);
+        // Through the file's bytes, as a reader of the file would have it.
+        ReplayFile read;
+        std::string why;
+        const std::vector<uint8_t> bytes = replay::encode_replay(file);
+        ASSERT_TRUE(replay::decode_replay(bytes.data(), bytes.size(), &read, &why)) << why;
+        bool diverged = true;
+        const Outcome played = play_back(read, &diverged);
+        EXPECT_FALSE(diverged);
+        EXPECT_EQ(played.lines, recorded.lines);
+        EXPECT_EQ(played.views, recorded.views);
+        EXPECT_EQ(played.sound, recorded.sound);
+    }
+}
+
+TEST_F(Replays, ARecordingPlayedTwiceShowsTheSameFrames) {
+    HeadlessOptions o;
+    o.ticks = 300;
+    o.keys = keys("93 S\n95 SPACE\n200 SPACE DOWN\n");
+    ReplayFile file;
+    record(o, &file);
+    EXPECT_EQ(play_back(file).views, play_back(file).views);
+}
+
+// A replay file whose check sum is made again after a change, as a forger would.
+std::vector<uint8_t> resealed(std::vector<uint8_t> bytes) {
+    bytes.resize(bytes.size() - 4);
+    const uint32_t crc = crc32(bytes.data(), bytes.size());
+    for (int i = 0; i < 4; ++i) {
+        bytes.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    }
+    return bytes;
+}
+
+TEST_F(Replays, ADamagedOrForeignFileIsRefused) {
+    files.settings = std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0, 0xFA, 0x45, 1, 0};
+    HeadlessOptions o;
+    o.ticks = 120;
+    o.keys = keys("93 S\n");
+    ReplayFile file;
+    record(o, &file);
+    file.header.race_first_tick = 95;
+    file.header.race_last_tick = 119;
+    const std::vector<uint8_t> good = replay::encode_replay(file);
+    ReplayFile read;
+    std::string why;
+    ASSERT_TRUE(replay::decode_replay(good.data(), good.size(), &read, &why)) << why;
+    EXPECT_EQ(read.header.race_first_tick, 95);
+    EXPECT_EQ(read.header.settings, *files.settings);
+    EXPECT_EQ(read.events, file.events);
+    // Cut at every length, and every byte changed: refused, each with a reason.
+    for (size_t n = 0; n < good.size(); ++n) {
+        EXPECT_FALSE(replay::decode_replay(good.data(), n, &read, &why)) << n;
+        EXPECT_FALSE(why.empty());
+    }
+    for (size_t i = 0; i < good.size(); ++i) {
+        std::vector<uint8_t> bad = good;
+        bad[i] ^= 0x20;
+        EXPECT_FALSE(replay::decode_replay(bad.data(), bad.size(), &read, &why)) << i;
+    }
+    // Header fields that are wrong even with a good check sum. Byte offsets: magic 0..7,
+    // version 8..9, build length 10, then the build, and the fields after it.
+    const size_t after_build = 11 + good[10];
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>*)> change;
+        const char* reason;
+    } cases[] = {
+        {"another magic", [](std::vector<uint8_t>* b) { (*b)[0] = 'X'; }, "not a replay file"},
+        {"another version", [](std::vector<uint8_t>* b) { (*b)[8] = 2; }, "format version 2"},
+        {"a settings length past the file",
+         [&](std::vector<uint8_t>* b) { (*b)[after_build + 8] = 200; }, "settings"},
+        {"a race after the last tick",
+         [&](std::vector<uint8_t>* b) { (*b)[after_build + 9 + 12 + 8] = 0x7F; }, "race"},
+        {"more event bytes than the file has",
+         [&](std::vector<uint8_t>* b) { (*b)[after_build + 9 + 12 + 24 + 3] = 0x40; }, "cut short"},
+        {"bytes after its parts", [](std::vector<uint8_t>* b) { b->insert(b->end() - 4, 7); },
+         "longer than its parts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bad = good;
+        c.change(&bad);
+        bad = resealed(bad);
+        EXPECT_FALSE(replay::decode_replay(bad.data(), bad.size(), &read, &why));
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
+    }
+}
+
+TEST_F(Replays, PlaybackNamesTheFirstTickWhereTheGameLeavesTheRecording) {
+    HeadlessOptions o;
+    o.ticks = 400;
+    o.keys = keys("93 S\n95 SPACE\n");
+    ReplayFile file;
+    record(o, &file);
+    // The first clock reading of tick 200 moves on by a millisecond more: the race clock and
+    // the craft's motion follow it, and the next check sees that.
+    replay::EventReader r(&file.events);
+    int64_t tick = -1;
+    size_t clock_at = 0;
+    while (clock_at == 0 && !r.at_end()) {
+        const size_t at = r.position();
+        const uint8_t tag = r.skip_event();
+        if (tag == static_cast<uint8_t>(replay::Tag::Timer)) {
+            ++tick;
+        } else if (tag == static_cast<uint8_t>(replay::Tag::Clock) && tick >= 200) {
+            clock_at = at;
+        }
+    }
+    ASSERT_NE(clock_at, 0u);
+    uint8_t& difference = file.events[clock_at + 1];
+    ASSERT_LT(difference, 0x7E);  // one byte, and room for one more millisecond
+    difference = static_cast<uint8_t>(difference + 2);
+    ::testing::internal::CaptureStderr();
+    bool diverged = false;
+    int64_t stopped_at = 0;
+    play_back(file, &diverged, &stopped_at);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(diverged);
+    EXPECT_EQ(err.rfind("replay: diverges at tick ", 0), 0u) << err;
+    EXPECT_NE(err.find("state hash"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    // Found at the first check after the change.
+    EXPECT_GE(stopped_at, 200);
+    EXPECT_LT(stopped_at, 200 + replay::CHECK_EVERY_TICKS);
+}
+
+// The race keeper's runs: S at the title, then the pilot until tick `leave`, Q and Space,
+// E and Space at the title when forget is set, and Escape.
+class KeptRaces : public Replays {
+  protected:
+    void run(int64_t leave, bool forget) {
+        replay::Recorder recorder;
+        replay::RaceKeeper keeper(recorder, files);
+        Game g;
+        TraceLog log;
+        g.trace = &log;
+        HeadlessOptions o;
+        o.files = &files;
+        o.ticks = leave + 120;
+        o.tick_input = [&g, leave, forget](int64_t tick, std::vector<platform::KeyLine>* lines) {
+            std::vector<uint8_t> held;
+            if (forget && tick >= 95 && tick < 100) {
+                held = {'E', platform::vk::SPACE};
+            } else if (tick >= 100 && tick < 103) {
+                held = {'S'};
+            } else if (tick >= 103 && tick < leave) {
+                held = pilot_keys(g.records->player);
+            } else if (tick >= leave && tick < leave + 5) {
+                held = {'Q', platform::vk::SPACE};
+            } else if (tick >= leave + 110) {
+                held = {platform::vk::ESCAPE};
+            }
+            lines->push_back({tick, false, held});
+            return true;
+        };
+        platform::HeadlessPlatform headless(std::move(o));
+        replay::RecordingPlatform plat(headless, recorder);
+        g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
+            recorder.frame(game, mode, s_mode, log);
+            keeper.frame(game, mode, s_mode);
+            log = TraceLog();
+        };
+        WinMain(g, plat);
+        keeper.finish();
+    }
+
+    int32_t saved_best() const {
+        const std::vector<uint8_t>& s = *files.settings;
+        return static_cast<int32_t>(s[8] | s[9] << 8 | s[10] << 16 | s[11] << 24);
+    }
+
+    // The lap times a recording gives when it is played back.
+    std::vector<int32_t> laps_of(const std::vector<uint8_t>& bytes) {
+        ReplayFile file;
+        std::string why;
+        EXPECT_TRUE(replay::decode_replay(bytes.data(), bytes.size(), &file, &why)) << why;
+        std::vector<int32_t> laps;
+        LapWatch watch;
+        bool diverged = true;
+        play_back(file, &diverged, nullptr, [&](const Game& g) {
+            if (const int32_t lap = watch.frame(g); lap > 0) {
+                laps.push_back(lap);
+            }
+        });
+        EXPECT_FALSE(diverged);
+        return laps;
+    }
+};
+
+TEST_F(KeptRaces, TheBestLapsRecordingFollowsTheBestLap) {
+    using replay::RaceKeeper;
+    // A lap flown: the race's recording is kept as the last race and as the best lap, and
+    // played back it gives the lap time the settings keep.
+    run(1300, false);
+    ASSERT_TRUE(files.beside.contains(RaceKeeper::BEST_LAP));
+    ASSERT_TRUE(files.beside.contains(RaceKeeper::LAST_RACE));
+    const std::vector<uint8_t> best = files.beside[RaceKeeper::BEST_LAP];
+    EXPECT_EQ(best, files.beside[RaceKeeper::LAST_RACE]);
+    ASSERT_LT(saved_best(), NO_BEST_LAP);
+    EXPECT_EQ(laps_of(best), std::vector<int32_t>{saved_best()});
+
+    // A race left before the start line: a new last race, the best lap's stays.
+    run(180, false);
+    EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], best);
+    EXPECT_NE(files.beside[RaceKeeper::LAST_RACE], best);
+    EXPECT_TRUE(laps_of(files.beside[RaceKeeper::LAST_RACE]).empty());
+
+    // The settings cannot be written: nothing is kept, and nothing breaks.
+    files.settings_writable = false;
+    run(180, false);
+    files.settings_writable = true;
+    EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], best);
+
+    // E and Space forget the best lap, and its recording goes with it.
+    run(180, true);
+    EXPECT_FALSE(files.beside.contains(RaceKeeper::BEST_LAP));
+    EXPECT_EQ(saved_best(), NO_BEST_LAP);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Builds hg-run for x86-64 (this machine), aarch64 (run under qemu-aarch64) and WebAssembly
+# (run under node), plays the same key timelines on each and compares their traces, PNG
+# frames, WAVs and settings files with x86-64's byte for byte. Prints the times and exits
+# with 1 on any difference. tools/dev.sh targets installs the toolchains and runs this.
+#
+#   opening   no keys: the opening, the title screen and the demo, to frame 2,100, from a
+#             settings file with a best lap
+#   race      tools/targets/race.keys: S during the opening, a lap flown from the race's
+#             preparation past the goal line, RETRY? and N back to the title screen; the
+#             settings file starts absent and the game writes it at the end
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top=$(pwd)
+jobs=$(nproc 2>/dev/null || echo 2)
+out=build/targets
+targets=(x86-64 aarch64 wasm)
+
+# Emscripten's optimiser runs under node and needs Debian's JavaScript modules, which a
+# node from elsewhere does not search.
+export NODE_PATH=/usr/share/nodejs
+
+missing=()
+for tool in cmake ninja python3 aarch64-linux-gnu-g++ qemu-aarch64 em++ node; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "compare_targets.sh: missing ${missing[*]}; tools/dev.sh targets installs them" >&2
+    exit 2
+fi
+
+# Runs target $1's hg-run with the remaining arguments.
+hg_run() {
+    local t=$1
+    shift
+    case "$t" in
+        x86-64) build/x86-64/hg-run "$@" ;;
+        aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu build/aarch64/hg-run "$@" ;;
+        wasm) node --no-experimental-fetch build/wasm/hg-run.js "$@" ;;
+    esac
+}
+
+seconds_since() {
+    awk -v a="$1" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }'
+}
+
+declare -A took
+for t in "${targets[@]}"; do
+    start=$EPOCHREALTIME
+    cmake --preset "$t" -DHG_WERROR=ON >/dev/null
+    cmake --build --preset "$t" -j "$jobs" >"build/$t/build.log" 2>&1 ||
+        { cat "build/$t/build.log" >&2; exit 1; }
+    took[$t,build]=$(seconds_since "$start")
+done
+
+rm -rf "$out"
+mkdir -p "$out/run"
+cp data/bgm.drm data/ql8_snd.dat data/ql8_wav.dat data/quorl008.wri "$out/run/"
+
+# Sound on, display mode 0, best lap 1'23"45.
+best_lap_settings() {
+    printf '\001\000\000\000\000\000\000\000\372\105\001\000' >"$1"
+}
+
+race_ticks=$(sed -n 's/^# the run ends before tick \([0-9]*\)$/\1/p' tools/targets/race.keys)
+
+# Plays timeline $1 on target $2 into $out/$1/$2.
+play() {
+    local timeline=$1 t=$2 dir=$out/$1/$2 args=()
+    mkdir -p "$dir"
+    case "$timeline" in
+        opening)
+            best_lap_settings "$dir/settings.cfg"
+            args=(--ticks 1050)
+            ;;
+        race) args=(--ticks "$race_ticks" --keys "$top/tools/targets/race.keys") ;;
+    esac
+    local start=$EPOCHREALTIME
+    if ! hg_run "$t" --dir "$out/run" "${args[@]}" --settings "$dir/settings.cfg" \
+        --trace "$dir/trace.txt" --wav "$dir/audio.wav" --frames "$dir/frames" \
+        >"$dir/log.txt" 2>&1; then
+        echo "$timeline on $t: hg-run failed; the end of $dir/log.txt:" >&2
+        tail -c 2000 "$dir/log.txt" >&2
+        exit 1
+    fi
+    took[$t,$timeline]=$(seconds_since "$start")
+}
+
+status=0
+for timeline in opening race; do
+    for t in "${targets[@]}"; do
+        play "$timeline" "$t"
+    done
+    same=1
+    for t in "${targets[@]:1}"; do
+        echo "$timeline: $t against x86-64"
+        python3 tools/targets/compare.py --prune "$out/$timeline/x86-64" "$out/$timeline/$t" ||
+            same=0
+    done
+    if [ $same -eq 1 ]; then
+        rm -rf "$out/$timeline"/*/frames
+    else
+        status=1
+    fi
+done
+
+echo "CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $jobs cores"
+printf '%-9s %9s %9s %9s\n' target build opening race
+for t in "${targets[@]}"; do
+    printf '%-9s %8ss %8ss %8ss\n' "$t" "${took[$t,build]}" "${took[$t,opening]}" "${took[$t,race]}"
+done
+if [ $status -ne 0 ]; then
+    echo "The targets differ: $out/TIMELINE/TARGET/frames/ keep the differing frames."
+fi
+exit $status

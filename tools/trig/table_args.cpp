@@ -1,0 +1,48 @@
+// Writes the degree factors of the tables' angles as little-endian 64-bit words to the file
+// given: every multiple of 0.05 degrees out to two turns either way (formed as a product
+// and as a quotient, as tables and steps form them) and the ring bends halved, each with
+// both values of pi.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "math/vec3d.h"
+
+namespace {
+
+void write_word(FILE* f, double v) {
+    uint64_t w = 0;
+    std::memcpy(&w, &v, sizeof w);
+    unsigned char b[8];
+    for (int i = 0; i < 8; ++i) {
+        b[i] = static_cast<unsigned char>(w >> (8 * i));
+    }
+    std::fwrite(b, 1, sizeof b, f);
+}
+
+void write_angle(FILE* f, double angle) {
+    write_word(f, deg_to_rad(angle, PI_AXIS));
+    write_word(f, deg_to_rad(angle, PI_MATRIX));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    FILE* f = argc == 2 ? std::fopen(argv[1], "wb") : nullptr;
+    if (f == nullptr) {
+        std::fprintf(stderr, "usage: table_args OUT\n");
+        return 2;
+    }
+    for (int i = -14400; i <= 14400; ++i) {
+        write_angle(f, i * 0.05);
+        write_angle(f, i / 20.0);
+        write_angle(f, i * 0.5 / 10.0);
+    }
+    for (const double bend : {0.3, -0.3, 0.0}) {
+        write_angle(f, bend / 2.0);
+        write_angle(f, bend / -2.0);
+    }
+    std::fclose(f);
+    return 0;
+}
