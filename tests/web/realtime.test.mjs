@@ -190,6 +190,15 @@ test('the page in real time', async (t) => {
       const want = {x: row.x ?? p.x, y: row.y ?? p.y, w: row.w, h: row.h, full: row.full};
       assert.deepEqual(p, want, `row ${row.dMode}`);
     }
+    // F11 and Alt+Enter switch between the window and full screen, as on the desktop.
+    await hold(page, 'F11');
+    await sleep(200);
+    assert.deepEqual([(await state(page)).dMode, (await pictureBox(page)).full], [2, 'screen']);
+    await page.keyboard.down('Alt');
+    await hold(page, 'Enter');
+    await page.keyboard.up('Alt');
+    await sleep(200);
+    assert.deepEqual([(await state(page)).dMode, (await pictureBox(page)).full], [0, null]);
     const rendering = await page.evaluate(
         () => getComputedStyle(document.getElementById('picture')).imageRendering);
     assert.equal(rendering, 'pixelated');
