@@ -2,6 +2,8 @@
 # The developer's entry point.
 #   tools/dev.sh play   installs what is missing, builds the game and starts it
 #   tools/dev.sh test   installs what is missing, builds and runs every test
+#   tools/dev.sh web    installs what is missing, builds the game's web site into
+#                       build/web/site/ and serves it on 127.0.0.1 (HG_WEB_PORT, 8080)
 #   tools/dev.sh targets  installs the cross toolchains, compares x86-64, aarch64 and
 #                         WebAssembly runs of the game (tools/compare_targets.sh)
 #   tools/dev.sh deps   only installs what is missing
@@ -21,6 +23,8 @@ packages=(
 # The other targets hg-run is built for and compared on: aarch64 under qemu-user, and
 # WebAssembly under node.
 target_packages=(g++-aarch64-linux-gnu qemu-user emscripten nodejs)
+# The web build (Emscripten) and its browser tests (Debian's Chromium, driven from node).
+web_packages=(emscripten chromium)
 
 # A package counts as installed once it is unpacked and configured, even while the triggers
 # of another package it set off are still to run.
@@ -59,6 +63,34 @@ install_missing() {
     echo "Installing: ${missing[*]}"
     apt_get update -qq
     apt_get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# npm comes with some nodes and is a package of its own with Debian's.
+install_web() {
+    install_missing "${web_packages[@]}"
+    command -v npm >/dev/null || install_missing nodejs npm
+}
+
+# The site: the page, the game in WebAssembly and the data files. Emscripten's tools run on
+# node, and Debian puts their modules in /usr/share/nodejs, where a node from elsewhere
+# does not look.
+build_site() {
+    export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+    emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DHG_BUILD_SDL=OFF \
+        -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF "$@" >/dev/null
+    cmake --build build/web -j "$jobs" --target site time-race-frames
+}
+
+# The site's page in headless Chromium: lock-step against the debug build's hg-run, and in
+# real time. The files run one after the other, so that the real-time one has the machine.
+web_tests() {
+    build_site -DHG_WERROR=ON
+    python3 tools/check_deps.py "$top" build/web/hg-libraries.txt
+    npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+    local f
+    for f in tests/web/*.test.mjs; do
+        HG_RUN="$top/build/debug/hg-run" node --test "$f"
+    done
 }
 
 # The game reads its four data files from the current directory and writes its settings
@@ -121,6 +153,7 @@ soak() {
 case "${1:-}" in
     deps)
         install_missing "${packages[@]}" "${target_packages[@]}"
+        install_web
         ;;
     play)
         install_missing "${packages[@]}"
@@ -145,13 +178,21 @@ case "${1:-}" in
         tools/fuzz.sh 12
         echo "== targets"
         tools/compare_targets.sh
+        echo "== web"
+        install_web
+        web_tests
         ;;
     targets)
         install_missing "${target_packages[@]}"
         tools/compare_targets.sh
         ;;
+    web)
+        install_web
+        build_site
+        exec node tools/web/serve.mjs build/web/site "${HG_WEB_PORT:-8080}"
+        ;;
     *)
-        echo "usage: tools/dev.sh play|test|targets|deps" >&2
+        echo "usage: tools/dev.sh play|test|web|targets|deps" >&2
         exit 2
         ;;
 esac

@@ -2,9 +2,10 @@
 // message boxes, wave output, millisecond counters and the files of the run.
 //
 // The game talks to this interface only. It hands over finished 8-bit pictures and the
-// palette, never game state. Two backends implement it: sdl/ (the real one) and headless/
-// (a virtual clock, scripted keys, captured frames and audio, for tests and tools); the
-// files come from a service of their own (files.h), on disk or in memory.
+// palette, never game state. Three backends implement it: sdl/ (the desktop), web/ (the
+// browser) and headless/ (a virtual clock, scripted keys, captured frames and audio, for
+// tests and tools); the files come from a service of their own (files.h), on disk, in
+// memory or in the browser's storage.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,56 @@
+# The game in a browser (Emscripten): the web backend, the page's program and the site, a
+# folder of static files that any web server can host:
+#   site/index.html page.js page.css   the page (src/platform/web/)
+#   site/hoxen-glimp.js .wasm          the game
+#   site/data/                         the four data files
+# and time-race-frames.js, the race frame's timing under node. tools/dev.sh web builds and
+# serves the site.
+hg_library(hg_platform_web src/platform/web hg_platform hg_platform_draw hg_platform_headless)
+
+set(HG_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
+set(HG_SITE_DIR ${CMAKE_BINARY_DIR}/site)
+
+# What waits hands the browser its thread back: these imports suspend the game.
+set(HG_WEB_ASYNC_IMPORTS hg_js_wait hg_js_message_box hg_js_about_box hg_js_lockstep_wait)
+list(JOIN HG_WEB_ASYNC_IMPORTS "," HG_WEB_ASYNC_LIST)
+
+add_executable(hoxen-glimp-web ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp_web.cpp)
+target_link_libraries(hoxen-glimp-web PRIVATE hg_core hg_platform_web hg_platform_headless
+  hg_watch)
+target_link_options(hoxen-glimp-web PRIVATE
+  "SHELL:--js-library ${HG_WEB_DIR}/web_library.js"
+  -sENVIRONMENT=web
+  -sASYNCIFY
+  "-sASYNCIFY_IMPORTS=${HG_WEB_ASYNC_LIST}"
+  -sASYNCIFY_STACK_SIZE=65536
+  -sALLOW_MEMORY_GROWTH
+  -sFILESYSTEM=0
+  -sEXPORTED_RUNTIME_METHODS=addRunDependency,removeRunDependency)
+set_target_properties(hoxen-glimp-web PROPERTIES
+  OUTPUT_NAME hoxen-glimp
+  SUFFIX .js
+  RUNTIME_OUTPUT_DIRECTORY ${HG_SITE_DIR}
+  LINK_DEPENDS ${HG_WEB_DIR}/web_library.js)
+
+set(HG_SITE_FILES "")
+foreach(f index.html page.js page.css)
+  add_custom_command(OUTPUT ${HG_SITE_DIR}/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${HG_WEB_DIR}/${f} ${HG_SITE_DIR}/${f}
+    DEPENDS ${HG_WEB_DIR}/${f} VERBATIM)
+  list(APPEND HG_SITE_FILES ${HG_SITE_DIR}/${f})
+endforeach()
+foreach(f bgm.drm ql8_snd.dat ql8_wav.dat quorl008.wri)
+  add_custom_command(OUTPUT ${HG_SITE_DIR}/data/${f}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/${f} ${HG_SITE_DIR}/data/${f}
+    DEPENDS ${CMAKE_SOURCE_DIR}/data/${f} VERBATIM)
+  list(APPEND HG_SITE_FILES ${HG_SITE_DIR}/data/${f})
+endforeach()
+add_custom_target(site ALL DEPENDS hoxen-glimp-web ${HG_SITE_FILES})
+
+# The race frame of bench/bench_frame.cpp, timed frame by frame in WebAssembly under node,
+# reading the data files from the source tree.
+add_executable(time-race-frames ${CMAKE_SOURCE_DIR}/bench/web/time_race_frames.cpp)
+target_link_libraries(time-race-frames PRIVATE hg_core hg_platform_headless hg_platform_posix)
+target_compile_definitions(time-race-frames PRIVATE HG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_options(time-race-frames PRIVATE -sENVIRONMENT=node -sNODERAWFS -sALLOW_MEMORY_GROWTH)
+set_target_properties(time-race-frames PROPERTIES SUFFIX .js)

@@ -1,0 +1,286 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+#include "platform/draw/box.h"
+#include "platform/key_action.h"
+#include "platform/web/web_js.h"
+#include "platform/web/web_keys.h"
+
+namespace platform {
+
+namespace {
+
+// The longest sleep before the close flag and the page's events are looked at again.
+constexpr double IDLE_WAIT_MS = 50;
+
+bool close_requested = false;
+
+bool take_close_request() {
+    const bool requested = close_requested;
+    close_requested = false;
+    return requested;
+}
+
+}  // namespace
+
+WebPlatform::WebPlatform() {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(window, this, EM_FALSE, &WebPlatform::on_key);
+    emscripten_set_keyup_callback(window, this, EM_FALSE, &WebPlatform::on_key);
+    emscripten_set_blur_callback(window, this, EM_FALSE, &WebPlatform::on_focus);
+    emscripten_set_focus_callback(window, this, EM_FALSE, &WebPlatform::on_focus);
+    emscripten_set_visibilitychange_callback(this, EM_FALSE, &WebPlatform::on_visibility);
+    // A page opened out of sight pauses as soon as the game runs.
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS &&
+        visibility.hidden != 0) {
+        input_.push_back({Input::Hidden, 0, false});
+    }
+}
+
+WebPlatform::~WebPlatform() {
+    const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_keyup_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_focus_callback(window, nullptr, EM_FALSE, nullptr);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, nullptr);
+}
+
+void WebPlatform::request_close() {
+    close_requested = true;
+}
+
+// ---------------------------------------------------------------- the window
+
+bool WebPlatform::create_window(const char* caption, int32_t client_w, int32_t client_h) {
+    screen_.create(caption, client_w, client_h);
+    return true;
+}
+
+void WebPlatform::set_icon(int32_t w, int32_t h, const uint8_t* rgba) {
+    screen_.set_icon(w, h, rgba);
+}
+
+WindowRect WebPlatform::window_rect() {
+    if (full_) {
+        return {0, 0, full_w_, full_h_};  // the window covers the screen
+    }
+    return screen_.rect();
+}
+
+void WebPlatform::place_window(int32_t left, int32_t top, int32_t client_w, int32_t client_h) {
+    screen_.place(left, top, client_w, client_h);
+}
+
+void WebPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
+    screen_.draw_text(x, y, utf8);
+}
+
+void WebPlatform::show_cursor(bool shown) {
+    hg_js_cursor(shown ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- full screen
+
+bool WebPlatform::fullscreen_available() {
+    return hg_js_fullscreen_available() != 0;
+}
+
+bool WebPlatform::enter_fullscreen(int32_t w, int32_t h, int32_t /*bpp*/, int32_t /*row*/) {
+    if (hg_js_enter_fullscreen(w, h) == 0) {
+        return false;
+    }
+    full_ = true;
+    full_w_ = w;
+    full_h_ = h;
+    return true;
+}
+
+void WebPlatform::leave_fullscreen() {
+    hg_js_leave_fullscreen();
+    full_ = false;
+}
+
+// ---------------------------------------------------------------- timer and messages
+
+bool WebPlatform::set_timer(uint32_t period_ms) {
+    period_ = std::max<uint32_t>(period_ms, 1);
+    next_tick_ = emscripten_get_now() + period_;
+    timer_on_ = true;
+    return true;
+}
+
+void WebPlatform::kill_timer() {
+    timer_on_ = false;
+}
+
+uint32_t WebPlatform::time_get_time() {
+    return static_cast<uint32_t>(static_cast<uint64_t>(emscripten_get_now()));
+}
+
+void WebPlatform::clear_keys() {
+    std::fill(std::begin(held_), std::end(held_), false);
+}
+
+// Runs while the game sleeps: the event is only queued.
+EM_BOOL WebPlatform::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
+    auto* p = static_cast<WebPlatform*>(self);
+    const uint8_t code = web_virtual_key(e->key, e->code);
+    if (p->modal_ || code == 0) {
+        return EM_FALSE;  // a box's keys, or none of the game's
+    }
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    p->input_.push_back({down ? Input::KeyDown : Input::KeyUp, code, e->repeat != 0});
+    // The browser keeps its shortcuts, but Alt+Enter is the game's; the game's keys do only
+    // what the game does with them.
+    if (e->ctrlKey != 0 || e->metaKey != 0) {
+        return EM_FALSE;
+    }
+    if (e->altKey != 0) {
+        return code == vk::RETURN ? EM_TRUE : EM_FALSE;
+    }
+    return web_game_key(code) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL WebPlatform::on_focus(int type, const EmscriptenFocusEvent* /*e*/, void* self) {
+    auto* p = static_cast<WebPlatform*>(self);
+    p->input_.push_back({type == EMSCRIPTEN_EVENT_BLUR ? Input::Blur : Input::Focus, 0, false});
+    return EM_FALSE;
+}
+
+EM_BOOL WebPlatform::on_visibility(int /*type*/, const EmscriptenVisibilityChangeEvent* e,
+                                   void* self) {
+    auto* p = static_cast<WebPlatform*>(self);
+    p->input_.push_back({e->hidden != 0 ? Input::Hidden : Input::Shown, 0, false});
+    return EM_FALSE;
+}
+
+bool WebPlatform::take_input(Message* m) {
+    while (!input_.empty()) {
+        const Input e = input_.front();
+        input_.pop_front();
+        switch (e.kind) {
+            case Input::KeyUp:
+                held_[e.vk] = false;
+                continue;
+            case Input::KeyDown: {
+                held_[e.vk] = true;
+                // F12's screenshot is the browser's to take: no file is written here.
+                const std::optional<Message> message =
+                    key_message(key_action(e.vk, held_[vk::MENU], e.repeat), e.vk);
+                if (!message) {
+                    continue;
+                }
+                *m = *message;
+                return true;
+            }
+            case Input::Blur:
+            case Input::Focus:
+                blurred_ = e.kind == Input::Blur;
+                break;
+            case Input::Hidden:
+            case Input::Shown:
+                hidden_ = e.kind == Input::Hidden;
+                break;
+        }
+        // A hidden page or a window without the focus pauses the game.
+        if (active() != was_active_) {
+            was_active_ = active();
+            if (!was_active_) {
+                clear_keys();  // a key let go elsewhere never comes back up here
+            }
+            *m = {was_active_ ? Msg::SetFocus : Msg::KillFocus, 0};
+            return true;
+        }
+    }
+    return false;
+}
+
+Message WebPlatform::get_message() {
+    for (;;) {
+        if (!posted_.empty()) {
+            const Message m = posted_.front();
+            posted_.pop_front();
+            return m;
+        }
+        if (take_close_request()) {
+            return {Msg::Close, 0};
+        }
+        Message m;
+        if (take_input(&m)) {
+            return m;
+        }
+        const double now = emscripten_get_now();
+        if (timer_on_ && now >= next_tick_) {
+            // Deadlines missed while the game was busy fold into this one tick.
+            next_tick_ += period_ * (std::floor((now - next_tick_) / period_) + 1);
+            hg_js_tick();
+            return {Msg::Timer, 1};
+        }
+        hg_js_wait(timer_on_ ? std::min(IDLE_WAIT_MS, next_tick_ - now) : IDLE_WAIT_MS);
+    }
+}
+
+// ---------------------------------------------------------------- boxes
+
+// A box in the page has had the keyboard: the game's window loses the focus and gets it
+// back, unless the page itself has lost it meanwhile.
+void WebPlatform::after_modal_box() {
+    clear_keys();
+    posted_.push_back({Msg::KillFocus, 0});
+    if (active()) {
+        posted_.push_back({Msg::SetFocus, 0});
+    }
+    was_active_ = active();
+}
+
+int WebPlatform::message_box(const char* text_utf8, const char* english, const char* caption_utf8,
+                             BoxIcon icon, BoxButtons buttons, bool owner_window) {
+    std::fputs(box_report(text_utf8, english, caption_utf8).c_str(), stderr);
+    modal_ = true;
+    const int answer =
+        hg_js_message_box(text_utf8, english, caption_utf8, icon == BoxIcon::Stop ? 0 : 1,
+                          buttons == BoxButtons::Ok ? 0 : 1);
+    modal_ = false;
+    if (owner_window) {
+        after_modal_box();
+    }
+    return answer;
+}
+
+void WebPlatform::about_box(const char* caption_utf8, const AboutPicture& picture) {
+    const bool has_picture = picture.pixels != nullptr && picture.width > 0 && picture.height > 0;
+    std::vector<uint8_t> rgba;
+    if (has_picture) {
+        const size_t n = static_cast<size_t>(picture.width) * picture.height;
+        rgba.resize(n * 4);
+        for (size_t i = 0; i < n; ++i) {
+            const Rgb c = picture.pixels[i];
+            rgba[4 * i] = c.r;
+            rgba[4 * i + 1] = c.g;
+            rgba[4 * i + 2] = c.b;
+            rgba[4 * i + 3] = 0xFF;
+        }
+    }
+    modal_ = true;
+    hg_js_about_box(caption_utf8, rgba.data(), has_picture ? picture.width : 0,
+                    has_picture ? picture.height : 0);
+    modal_ = false;
+    after_modal_box();
+}
+
+}  // namespace platform
+
+// The page is being left (a reload, a closed tab): the game shuts down as at its close
+// command, and its settings are saved.
+extern "C" EMSCRIPTEN_KEEPALIVE void hg_web_close() {
+    platform::WebPlatform::request_close();
+}

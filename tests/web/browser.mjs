@@ -1,0 +1,52 @@
+// What the browser tests share: Debian's Chromium, headless, driven by puppeteer-core, and
+// the site served on 127.0.0.1.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import {fileURLToPath} from 'node:url';
+import puppeteer from 'puppeteer-core';
+
+import {serve} from '../../tools/web/serve.mjs';
+
+export const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+export const siteDir = process.env.HG_SITE_DIR || path.join(top, 'build/web/site');
+export const chromium = process.env.HG_CHROMIUM || '/usr/bin/chromium';
+
+// A browser of its own: a fresh profile, nothing fetched from elsewhere.
+export async function launch(extraArgs = []) {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'hg-chromium-'));
+  const args = [
+    '--headless', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--disable-gpu', '--disable-quic',
+    `--user-data-dir=${profile}`, ...extraArgs,
+  ];
+  if (process.getuid?.() === 0) {
+    args.push('--no-sandbox');
+  }
+  const browser = await puppeteer.launch({executablePath: chromium, headless: true, args,
+                                          userDataDir: profile});
+  const close = browser.close.bind(browser);
+  browser.close = async () => {
+    await close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  };
+  return browser;
+}
+
+export function serveSite() {
+  return serve(siteDir);
+}
+
+// A page that keeps its console errors and uncaught exceptions.
+export async function openPage(browser, url) {
+  const page = await browser.newPage();
+  page.errors = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') {
+      page.errors.push(m.text());
+    }
+  });
+  page.on('pageerror', (e) => page.errors.push(String(e)));
+  await page.goto(url);
+  return page;
+}

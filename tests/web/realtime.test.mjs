@@ -1,0 +1,375 @@
+// The page in real time, played through Chromium's keyboard: the tick, a race, the sound,
+// the settings across a reload, the display rows, the boxes, focus and the end.
+import assert from 'node:assert/strict';
+import test from 'node:test';
+
+import {launch, openPage, serveSite} from './browser.mjs';
+
+const SETTINGS_KEY = 'hoxen-glimp/quorl008.cfg';
+const NO_BEST_LAP = 5940000;
+const MODE_RACE = 3;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const state = (page) => page.evaluate(() => window.hg.state());
+
+async function gamePage(browser, site, query = '') {
+  const page = await openPage(browser, site.url + 'index.html' + query);
+  await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+  return page;
+}
+
+// A key held long enough for the game's tick to see it.
+async function hold(page, key, ms = 150) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+  await sleep(60);
+}
+
+// The 12 bytes of a settings file: sound, padding, display row, best lap.
+function settingsBytes(fSnd, dMode, best) {
+  const b = Buffer.alloc(12);
+  b.writeInt16LE(fSnd, 0);
+  b.writeInt32LE(dMode, 4);
+  b.writeInt32LE(best, 8);
+  return b;
+}
+
+async function storedSettings(page) {
+  const value = await page.evaluate((k) => window.localStorage.getItem(k), SETTINGS_KEY);
+  return value === null ? null : Buffer.from(value, 'base64');
+}
+
+// The settings the next page of the site starts from, put in by a lock-step page, which
+// neither reads nor writes them.
+async function seedSettings(browser, site, bytes) {
+  const page = await openPage(browser, site.url + 'index.html?lockstep');
+  await page.evaluate((k, v) => window.localStorage.setItem(k, v), SETTINGS_KEY,
+                      bytes.toString('base64'));
+  await page.close();
+}
+
+function box(page, id) {
+  return page.evaluate((id) => {
+    const d = document.getElementById(id);
+    return {
+      open: d.open,
+      caption: d.querySelector('.caption').textContent,
+      text: id === 'box' ? document.getElementById('box-text').textContent : '',
+      buttons: [...d.querySelectorAll('button')].map((b) => b.textContent),
+    };
+  }, id);
+}
+
+// The picture's place and size on the page, in CSS pixels, and whether it is full screen.
+function pictureBox(page) {
+  return page.evaluate(() => {
+    const r = document.getElementById('picture').getBoundingClientRect();
+    const full = document.fullscreenElement;
+    return {x: r.x, y: r.y, w: r.width, h: r.height, full: full ? full.id : null};
+  });
+}
+
+async function ticksGoOn(page, ms = 400) {
+  const before = (await state(page)).ticks;
+  await sleep(ms);
+  return (await state(page)).ticks - before;
+}
+
+test('the page in real time', async (t) => {
+  const site = await serveSite();
+  const browser = await launch();
+  t.after(async () => {
+    await browser.close();
+    await site.close();
+  });
+
+  await t.test('loads without a console error and ticks every 24 ms', async () => {
+    const page = await gamePage(browser, site);
+    const ticks = await ticksGoOn(page, 1200);
+    assert.ok(ticks >= 35 && ticks <= 55, `${ticks} ticks in 1.2 s`);
+    const p = await pictureBox(page);
+    assert.deepEqual([p.w, p.h, p.full], [320, 240, null], 'row 0: the picture 1:1');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  await t.test('S, then Space held for five seconds: a race whose clock runs', async () => {
+    const page = await gamePage(browser, site);
+    assert.equal((await page.evaluate(() => window.hg.audio())).state, 'none',
+                 'no sound before the first key');
+    await hold(page, 's', 200);
+    assert.equal((await page.evaluate(() => window.hg.audio())).state, 'running');
+    await page.keyboard.down(' ');
+    await sleep(2500);
+    const early = await state(page);
+    await sleep(2500);
+    const late = await state(page);
+    await page.keyboard.down('ArrowDown');
+    await sleep(300);
+    await page.keyboard.up('ArrowDown');
+    await page.keyboard.up(' ');
+    assert.equal(late.mode, MODE_RACE);
+    assert.ok(late.clock - early.clock >= 2000,
+              `the race clock went from ${early.clock} to ${late.clock}`);
+    const audio = await page.evaluate(() => window.hg.audio());
+    assert.equal(audio.underruns, 0, 'the wave blocks followed each other without a gap');
+    assert.ok(audio.blocks >= 20, `${audio.blocks} wave blocks`);
+    assert.equal(await page.evaluate(() => window.scrollY), 0, 'Space and the arrows scroll not');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  await t.test('wave blocks played one after the other join sample for sample', async () => {
+    const page = await gamePage(browser, site);
+    const result = await page.evaluate(async () => {
+      const BLOCK = 2048, BLOCKS = 6, LEAD = 1000;
+      const context = new OfflineAudioContext(1, LEAD + BLOCKS * BLOCK + 100, 11025);
+      const blocks = [];
+      for (let b = 0; b < BLOCKS; ++b) {
+        // Every byte value, the extremes at the joins.
+        const bytes = Uint8Array.from({length: BLOCK}, (_, i) => (i * 7 + b * 31) & 0xff);
+        bytes[0] = 0x00;
+        bytes[BLOCK - 1] = 0xff;
+        blocks.push(bytes);
+        window.hg.scheduleBlock(context, bytes, LEAD + b * BLOCK);
+      }
+      const out = (await context.startRendering()).getChannelData(0);
+      let wrong = 0, first = -1;
+      for (let i = 0; i < out.length; ++i) {
+        const at = i - LEAD;
+        const b = Math.floor(at / BLOCK);
+        const want = at < 0 || b >= BLOCKS ? 0 : (blocks[b][at % BLOCK] - 128) / 128;
+        if (out[i] !== want) {
+          wrong += 1;
+          first = first < 0 ? i : first;
+        }
+      }
+      return {wrong, first};
+    });
+    assert.deepEqual(result, {wrong: 0, first: -1});
+    await page.close();
+  });
+
+  await t.test('the best lap and the display row survive a reload', async () => {
+    await seedSettings(browser, site, settingsBytes(1, 0, 123456));
+    const page = await gamePage(browser, site);
+    assert.equal((await state(page)).lapBest, 123456, 'the best lap read from the storage');
+    await hold(page, 'd');
+    assert.equal((await state(page)).dMode, 1);
+    assert.deepEqual(await storedSettings(page), settingsBytes(1, 0, 123456),
+                     'written only when the game closes');
+    await page.reload();
+    await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+    assert.deepEqual(await storedSettings(page), settingsBytes(1, 1, 123456),
+                     'saved as the page was left');
+    const s = await state(page);
+    assert.deepEqual([s.dMode, s.lapBest], [1, 123456]);
+    const p = await pictureBox(page);
+    assert.deepEqual([p.w, p.h], [640, 480], 'row 1 doubles the picture');
+    await page.close();
+  });
+
+  await t.test('the display rows: two windows and four full screens, crisp', async () => {
+    await seedSettings(browser, site, settingsBytes(1, 0, NO_BEST_LAP));
+    const page = await gamePage(browser, site);
+    // The screen is 800 x 600: 320 x 240 rows scale by 2, 640 x 480 ones by 1.
+    const rows = [
+      {dMode: 1, w: 640, h: 480, full: null},
+      {dMode: 2, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
+      {dMode: 3, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
+      {dMode: 4, x: 240, y: 180, w: 320, h: 240, full: 'screen'},
+      {dMode: 5, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
+      {dMode: 0, w: 320, h: 240, full: null},
+    ];
+    for (const row of rows) {
+      await hold(page, 'd');
+      await sleep(200);
+      const p = await pictureBox(page);
+      assert.equal((await state(page)).dMode, row.dMode);
+      const want = {x: row.x ?? p.x, y: row.y ?? p.y, w: row.w, h: row.h, full: row.full};
+      assert.deepEqual(p, want, `row ${row.dMode}`);
+    }
+    // F11 and Alt+Enter switch between the window and full screen, as on the desktop.
+    await hold(page, 'F11');
+    await sleep(200);
+    assert.deepEqual([(await state(page)).dMode, (await pictureBox(page)).full], [2, 'screen']);
+    await page.keyboard.down('Alt');
+    await hold(page, 'Enter');
+    await page.keyboard.up('Alt');
+    await sleep(200);
+    assert.deepEqual([(await state(page)).dMode, (await pictureBox(page)).full], [0, null]);
+    const rendering = await page.evaluate(
+        () => getComputedStyle(document.getElementById('picture')).imageRendering);
+    assert.equal(rendering, 'pixelated');
+    await page.close();
+  });
+
+  await t.test('where the page cannot go full screen, the game says so', async () => {
+    await seedSettings(browser, site, settingsBytes(1, 1, NO_BEST_LAP));
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(Document.prototype, 'fullscreenEnabled', {get: () => false});
+    });
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+    await hold(page, 'd');
+    await page.waitForFunction(() => document.getElementById('box').open);
+    assert.deepEqual(await box(page, 'box'), {
+      open: true, caption: 'QUORL008',
+      text: 'DirectXがｲﾝｽﾄｰﾙされていないので,\nﾌﾙｽｸﾘｰﾝ表示できません.',
+      buttons: ['Retry', 'Cancel'],
+    });
+    assert.equal(await ticksGoOn(page, 300), 0, 'no tick while the box is open');
+    await page.click('#box-buttons button');
+    assert.equal((await box(page, 'box')).open, false);
+    assert.ok(await ticksGoOn(page) > 5, 'the ticks go on');
+    assert.equal((await state(page)).dMode, 0, 'on to the next window row');
+    await page.close();
+  });
+
+  await t.test('F1 opens the about box, and only "OK!" closes it', async () => {
+    const page = await gamePage(browser, site);
+    await hold(page, 'F1');
+    await page.waitForFunction(() => document.getElementById('about').open);
+    assert.deepEqual(await box(page, 'about'), {
+      open: true, caption: 'Hoxen Glimp! について', text: '', buttons: ['OK!'],
+    });
+    assert.equal(await ticksGoOn(page, 300), 0, 'no tick while the box is open');
+    await hold(page, 'Escape');
+    assert.equal((await box(page, 'about')).open, true, 'Escape does not close it');
+    const painted = await page.evaluate(() => {
+      const c = document.getElementById('about-picture');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      return d.some((v, i) => i % 4 !== 3 && v !== 0);
+    });
+    assert.ok(painted, 'the about picture is shown');
+    await page.click('#about-ok');
+    assert.equal((await box(page, 'about')).open, false);
+    assert.ok(await ticksGoOn(page) > 5, 'the ticks go on');
+    assert.equal((await state(page)).running, true, 'Escape went to the box, not the game');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  });
+
+  await t.test("the game's keys do only what the game does with them", async () => {
+    const page = await gamePage(browser, site);
+    await page.evaluate(() => {
+      window.prevented = {};
+      window.addEventListener('keydown', (e) => {
+        window.prevented[e.code] = e.defaultPrevented;
+      });
+    });
+    // Space and the arrows do not scroll, F1 opens no help, F11 is the game's full-screen
+    // switch; keys the game lacks are left be, F12 too.
+    const keys = [['Space', true], ['ArrowUp', true], ['ArrowDown', true], ['ArrowLeft', true],
+                  ['ArrowRight', true], ['Numpad2', true], ['KeyA', false], ['F2', false],
+                  ['F12', false], ['F11', true], ['F1', true]];
+    for (const [key] of keys) {
+      await hold(page, key, 40);
+    }
+    const prevented = await page.evaluate(() => window.prevented);
+    assert.deepEqual(keys.map(([key]) => [key, prevented[key]]), keys);
+    assert.equal(await page.evaluate(() => window.scrollY), 0);
+    await page.close();
+  });
+
+  await t.test('a missing data file gives its message, and the game ends', async () => {
+    const page = await browser.newPage();
+    await page.setRequestInterception(true);
+    page.on('request', (request) => {
+      if (request.url().endsWith('/data/ql8_wav.dat')) {
+        request.respond({status: 404, body: 'not found'});
+      } else {
+        request.continue();
+      }
+    });
+    await page.goto(site.url);
+    await page.waitForFunction(() => document.getElementById('box').open);
+    assert.deepEqual(await box(page, 'box'), {
+      open: true, caption: 'ファイルエラー',
+      text: 'ファイル：ql8_wav.dat が見つかりません！\nプログラムを終了します.', buttons: ['OK'],
+    });
+    await page.click('#box-buttons button');
+    await page.waitForFunction(() => !document.getElementById('ended').hidden);
+    assert.equal((await state(page)).ended, 0);
+    await page.close();
+  });
+
+  await t.test('Escape ends the game with its settings saved; the page offers more', async () => {
+    await seedSettings(browser, site, settingsBytes(1, 0, 123456));
+    const page = await gamePage(browser, site);
+    await hold(page, 'm');
+    await hold(page, 'Escape');
+    await page.waitForFunction(() => !document.getElementById('ended').hidden);
+    assert.deepEqual(await storedSettings(page), settingsBytes(0, 0, 123456));
+    await Promise.all([page.waitForNavigation(), page.click('#again')]);
+    await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+    assert.equal((await state(page)).fSnd, 0, 'sound off, as it was left');
+    await page.close();
+  });
+
+  await t.test('a hidden page or a window without the focus pauses the game', async () => {
+    const page = await gamePage(browser, site);
+    const cases = [
+      ['blur', () => window.dispatchEvent(new FocusEvent('blur')),
+       () => window.dispatchEvent(new FocusEvent('focus'))],
+      ['hidden', () => {
+        Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+        Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, () => {
+        delete document.hidden;
+        delete document.visibilityState;
+        document.dispatchEvent(new Event('visibilitychange'));
+      }],
+    ];
+    for (const [name, lose, regain] of cases) {
+      await page.evaluate(lose);
+      await sleep(100);
+      assert.equal(await ticksGoOn(page, 300), 0, `${name}: no tick`);
+      await page.evaluate(regain);
+      assert.ok(await ticksGoOn(page) > 5, `${name}: the ticks go on`);
+    }
+    await page.close();
+  });
+
+  await t.test('a page opened out of sight waits until it is shown', async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+      Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+    });
+    await page.goto(site.url);
+    await page.waitForFunction(() => window.hg && window.hg.state().running);
+    await sleep(500);
+    assert.equal((await state(page)).ticks, 0);
+    await page.evaluate(() => {
+      delete document.hidden;
+      delete document.visibilityState;
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    assert.ok(await ticksGoOn(page) > 5, 'the ticks go on');
+    await page.close();
+  });
+
+  await t.test('the hidden word from key-downs, repeats counted', async () => {
+    const cases = [
+      {name: 'typed as the first keys', repeat: false, shown: true},
+      {name: 'its first letter repeated', repeat: true, shown: false},
+    ];
+    for (const c of cases) {
+      const page = await gamePage(browser, site);
+      await page.keyboard.down('w');
+      if (c.repeat) {
+        await page.keyboard.down('w');  // an auto-repeat
+      }
+      await page.keyboard.up('w');
+      await page.keyboard.type('umphaz', {delay: 30});
+      await sleep(1200);  // 32 frames and more
+      const shown = await page.evaluate(() => !document.getElementById('text').hidden);
+      assert.equal(shown, c.shown, c.name);
+      await page.close();
+    }
+  });
+});
