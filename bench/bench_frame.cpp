@@ -1,10 +1,7 @@
 // One race frame as the race mode runs it (clock, craft, scroll, banners, wall test,
 // set_tunnel, backdrop, tunnel, time digits, banner, speed bar), timed frame by frame over
-// a whole lap at full speed: Space held from the start, the nose steered by a simple pilot
-// that keeps the craft near the tunnel's axis.
+// a whole lap at full speed, flown by the pilot of race_pilot.h.
 //
-// The window contents are set up as the creation branch does it, on the headless backend;
-// its virtual clock moves 24 ms at every tick, two frames per tick, as in the game.
 // Reported per frame: the median and 99th percentile (p50_us, p99_us) and frames per
 // second (fps, from the mean). BM_race_tick is the whole tick around the same race: key
 // poll, then twice the sound step, the race frame and the presentation of the picture.
@@ -14,106 +11,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "platform/headless/headless.h"
-#include "shell/game.h"
-#include "shell/images.h"
-#include "shell/keys.h"
-#include "shell/race_mode.h"
+#include "race_pilot.h"
 #include "shell/tick.h"
-#include "sound/output.h"
-#include "world/course.h"
-#include "world/ringwall.h"
 
 namespace {
 
-constexpr int32_t DEFAULT_BEST = 5940000;
-constexpr int64_t LAP_FRAME_LIMIT = 100000;
-constexpr double WALL_SHAKE = 15.0;  // the shake a wall contact starts
-constexpr double PILOT_GAIN = 0.1;
-constexpr double PILOT_DAMP = 1.0;
-constexpr double PILOT_RATE = 0.1;
-constexpr double PILOT_DEADBAND = 0.1;
-
-// Up raises the pitch, which carries the craft towards +y. The pilot aims at a pitch that
-// brings the craft back to the tunnel's axis and at a pitch rate that reaches that pitch.
-std::vector<uint8_t> steering(const PLAYERWORK& player) {
-    const double aim =
-        std::clamp(-PILOT_GAIN * player.dis.y - PILOT_DAMP * player.v.y, -40.0, 40.0);
-    const double rate = std::clamp(PILOT_RATE * (aim - player.roll.x), -8.0, 8.0);
-    if (player.s_r < rate - PILOT_DEADBAND) {
-        return {platform::vk::SPACE, platform::vk::UP};
-    }
-    if (player.s_r > rate + PILOT_DEADBAND) {
-        return {platform::vk::SPACE, platform::vk::DOWN};
-    }
-    return {platform::vk::SPACE};
-}
-
-// A window whose contents are set up as at creation, in a race just prepared, with Space
-// held. The sound bank and music are read from the data directory.
-struct Race {
-    Game g;
-    platform::HeadlessPlatform plat{pilot_keys()};
-
-    Race() {
-        g.plat = &plat;
-        plat.create_window("Hoxen Glimp!", 320, 240);
-        g.records = std::make_unique<WorkRecords>();
-        WorkRecords& r = *g.records;
-        r.m_timer.lap_best = DEFAULT_BEST;
-        g.f_snd = 1;
-        setup_images_and_palette(g);
-        plat.set_timer(24);
-        set_v_bmp(&r.ring);
-        for (int32_t k = 0; k < RING_SHAPES; ++k) {
-            set_ringwall(&r.ring, ringwallpara, k);
-        }
-        sound_setup(&r.sound, &plat.wave());
-        g.created = true;
-        g.mode = MODE_RACE;
-        g.s_mode = SMODE_INIT;
-        next_tick();
-        race_init(g);
-    }
-    ~Race() {
-        sound_shutdown(&g.records->sound);
-        release_images(g);
-    }
-
-    // Space held throughout; the nose is steered towards the tunnel's axis.
-    platform::HeadlessOptions pilot_keys() {
-        platform::HeadlessOptions o;
-        o.ticks = -1;
-        o.tick_input = [this](int64_t, std::vector<platform::KeyLine>* lines) {
-            lines->push_back({0, false, steering(g.records->player)});
-            return true;
-        };
-        return o;
-    }
-
-    // The clock moves on and the tick's key poll sees the keys of the tick.
-    void next_tick() {
-        while (plat.get_message().msg != platform::Msg::Timer) {
-        }
-        poll_keys(g.keyon, plat);
-    }
-
-    // One race frame; every second one begins a new tick.
-    void race_frame() {
-        if (g.main_loop == 0) {
-            next_tick();
-        }
-        race_run(g);
-        g.main_loop ^= 1;
-    }
-
-    bool goal_reached() const { return g.records->mes.f_play != 0; }
-};
+using bench::Race;
 
 struct Lap {
     int64_t frames;
@@ -124,9 +31,9 @@ struct Lap {
 Lap lap() {
     Race race;
     Lap l = {0, 0};
-    while (!race.goal_reached() && l.frames < LAP_FRAME_LIMIT) {
+    while (!race.goal_reached() && l.frames < bench::LAP_FRAME_LIMIT) {
         race.race_frame();
-        l.contacts += race.g.records->player.l == WALL_SHAKE ? 1 : 0;
+        l.contacts += race.g.records->player.l == bench::WALL_SHAKE ? 1 : 0;
         ++l.frames;
     }
     return l;

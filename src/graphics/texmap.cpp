@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "graphics/texmap_raw.h"
 
@@ -246,12 +247,30 @@ bool line_meets(const KeptWindow& w, int32_t x, int32_t y, int32_t ex, int32_t e
            std::max(y, ye) >= w.y0;
 }
 
+// What the sweep does with each of its lines: draws it, or lists it.
+template <bool Keyed>
+struct DrawLines {
+    uint8_t key;
+    [[gnu::always_inline]] void operator()(uint8_t* p, const uint8_t* s, const Line& l) const {
+        draw_line<Keyed>(p, s, l, key);
+    }
+};
+
+struct ListLines {
+    std::vector<SweepLine>* out;
+    void operator()(uint8_t* p, const uint8_t* s, const Line& l) const {
+        if (l.count != 0) {
+            out->push_back({p, s, l.major, l.minor, l.g, l.count, l.q, l.r, l.last, l.diagonal});
+        }
+    }
+};
+
 // Windowed, a line that lies wholly outside the kept window is not drawn.
-template <bool Keyed, bool Windowed>
+template <bool Windowed, typename Lines>
 void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
                int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
-               int32_t psy2, int32_t swide, int32_t shight, uint8_t key, int32_t s_cols,
-               const KeptWindow& kept) {
+               int32_t psy2, int32_t swide, int32_t shight, int32_t s_cols, const KeptWindow& kept,
+               const Lines& lines) {
     const int32_t dmx = pmx2 - pmx1;
     const int32_t dmy = pmy2 - pmy1;
     const int32_t dsx = psx2 - psx1;
@@ -275,7 +294,7 @@ void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwid
     const uint8_t* s = mso;
     for (uint32_t i = 0; i < n; ++i) {
         if (!Windowed || line_meets(kept, x, y, ex, ey)) {
-            draw_line<Keyed>(p, s, make_line(ex, ey, d_bwide, swide, s_cols, 16), key);
+            lines(p, s, make_line(ex, ey, d_bwide, swide, s_cols, 16));
         }
         const int32_t ux = step(&mx);
         x += ux;
@@ -294,15 +313,15 @@ void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwid
 void QTMAPH(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
             int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
             int32_t psy2, int32_t swide, int32_t shight, int32_t s_cols) {
-    quad_fill<false, false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-                            psy2, swide, shight, 0, s_cols, {});
+    quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
+                     swide, shight, s_cols, {}, DrawLines<false>{0});
 }
 
 void QTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
            int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
            int32_t psy2, int32_t swide, int32_t shight, uint32_t key, int32_t s_cols) {
-    quad_fill<true, false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-                           psy2, swide, shight, static_cast<uint8_t>(key), s_cols, {});
+    quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
+                     swide, shight, s_cols, {}, DrawLines<true>{static_cast<uint8_t>(key)});
 }
 
 void PTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t ox,
@@ -392,33 +411,54 @@ bool box_within(const KeptWindow& w, Extent xs, Extent ys) {
     return xs.lo >= w.x0 && xs.hi < w.x1 && ys.lo >= w.y0 && ys.hi < w.y1;
 }
 
+// The tests of every quadrilateral call: the figure and the source rectangle inside their
+// pictures. Then the addresses of its first corner and texel.
+struct QuadCall {
+    bool ok;
+    Extent xs, ys;
+    PixelAddress mdo, mso;
+    int32_t s_cols;
+};
+
+QuadCall quad_call(const WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1,
+                   int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy, int swide,
+                   int shight) {
+    QuadCall c{};
+    c.xs = extent(pmx1, pmx2, psx1, psx2);
+    c.ys = extent(pmy1, pmy2, psy1, psy2);
+    c.ok = box_inside(dpwg, c.xs, c.ys) && source_inside(spwg, sx, sy, swide, shight);
+    if (c.ok) {
+        c.mdo = pixel_address(dpwg, pmx1, pmy1);
+        c.mso = pixel_address(spwg, sx, sy);
+        c.s_cols = spwg->InfoHeader.biWidth - sx;
+    }
+    return c;
+}
+
 // Without a window, through the raw fills; with one, through the windowed sweep unless the
 // figure lies inside it. Index 0 is the key of the keyed fill.
 template <bool Keyed>
 void fill_quad(WGBITMAP* dpwg, const KeptWindow* kept, int pmx1, int pmy1, int pmx2, int pmy2,
                int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
                int swide, int shight) {
-    const Extent xs = extent(pmx1, pmx2, psx1, psx2);
-    const Extent ys = extent(pmy1, pmy2, psy1, psy2);
-    if (!box_inside(dpwg, xs, ys) || !source_inside(spwg, sx, sy, swide, shight)) {
+    const QuadCall c = quad_call(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                                 swide, shight);
+    if (!c.ok) {
         return;
     }
-    const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
-    const PixelAddress mso = pixel_address(spwg, sx, sy);
-    const int32_t s_cols = spwg->InfoHeader.biWidth - sx;
     if (kept == nullptr) {
         if (Keyed) {
-            QTMAP(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
-                  psx2, psy2, swide, shight, 0, s_cols);
+            QTMAP(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1,
+                  psy1, psx2, psy2, swide, shight, 0, c.s_cols);
         } else {
-            QTMAPH(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
-                   psx2, psy2, swide, shight, s_cols);
+            QTMAPH(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1,
+                   psy1, psx2, psy2, swide, shight, c.s_cols);
         }
     } else {
-        const auto fill =
-            box_within(*kept, xs, ys) ? quad_fill<Keyed, false> : quad_fill<Keyed, true>;
-        fill(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-             psy2, swide, shight, 0, s_cols, *kept);
+        const auto fill = box_within(*kept, c.xs, c.ys) ? quad_fill<false, DrawLines<Keyed>>
+                                                        : quad_fill<true, DrawLines<Keyed>>;
+        fill(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
+             psx2, psy2, swide, shight, c.s_cols, *kept, DrawLines<Keyed>{0});
     }
 }
 
@@ -467,4 +507,18 @@ int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
               0, spwg->InfoHeader.biWidth - sx);
     }
     return 0;
+}
+
+void Q_TexMap_lines(const WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2,
+                    int pmy2, int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx,
+                    int sy, int swide, int shight, std::vector<SweepLine>* out) {
+    const QuadCall c = quad_call(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                                 swide, shight);
+    if (!c.ok) {
+        return;
+    }
+    const auto sweep =
+        box_within(kept, c.xs, c.ys) ? quad_fill<false, ListLines> : quad_fill<true, ListLines>;
+    sweep(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
+          psx2, psy2, swide, shight, c.s_cols, kept, ListLines{out});
 }

@@ -6,16 +6,27 @@
 
 namespace {
 
-using QuadFill = int (*)(WGBITMAP*, const KeptWindow&, int, int, int, int, int, int, int, int,
-                         const WGBITMAP*, int, int, int, int);
-
 // Screen-centred drawing: the centre of the visible window in the work bitmap.
 constexpr int CENTRE_X = 260;
 constexpr int CENTRE_Y = 220;
+static_assert(TUNNEL_VIEW.x0 == CENTRE_X - 160 && TUNNEL_VIEW.x1 == CENTRE_X + 160);
+static_assert(TUNNEL_VIEW.y0 == CENTRE_Y - 120 && TUNNEL_VIEW.y1 == CENTRE_Y + 120);
 
-// Only the 320 x 240 view of the work bitmap is ever shown: the fills may leave the guard
-// band around it unwritten.
-constexpr KeptWindow VIEW = {CENTRE_X - 160, CENTRE_Y - 120, CENTRE_X + 160, CENTRE_Y + 120};
+// Where the quads that pass the tests go: to the fills, or into a list.
+struct ToFills {
+    WGBITMAP* wgp;
+    const WGBITMAP* atlas;
+    void operator()(const TunnelQuad& q) const {
+        const auto fill = q.keyed ? Q_TexMap_kept : Q_TexMap_h_kept;
+        fill(wgp, TUNNEL_VIEW, q.m1x, q.m1y, q.m2x, q.m2y, q.s1x, q.s1y, q.s2x, q.s2y, atlas, q.px,
+             q.py, q.wide, q.hight);
+    }
+};
+
+struct ToList {
+    std::vector<TunnelQuad>* out;
+    void operator()(const TunnelQuad& q) const { out->push_back(q); }
+};
 
 // G p, the products and sums of mul_g in their order, here where the compiler can keep
 // them in registers.
@@ -92,9 +103,9 @@ inline void project(const CornerPair& v, P2D* a, P2D* b) {
     toshi(b, TUNNEL_SCREEN_DISTANCE, &pb);
 }
 
-template <QuadFill Fill>
-int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
-                  const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
+template <typename Quads>
+int16_t draw_face(const Quads& quads, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
+                  bool keyed, int px, int py, int wide, int hight) {
     const CornerPair m = to_view(*gp, *pdis, pface->m1, pface->m2);
     if (!faces_eye(corner(m, 0), turn(*gp, pface->h))) {
         return 0;
@@ -121,18 +132,18 @@ int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE
     // crosses the window.
     for (const P2D& c : q) {
         if (in_visible_window(c)) {
-            Fill(wgp, VIEW, q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X,
-                 q[1].y + CENTRE_Y, q[2].x + CENTRE_X, q[2].y + CENTRE_Y, q[3].x + CENTRE_X,
-                 q[3].y + CENTRE_Y, pbmp, px, py, wide, hight);
+            quads(TunnelQuad{q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X,
+                             q[1].y + CENTRE_Y, q[2].x + CENTRE_X, q[2].y + CENTRE_Y,
+                             q[3].x + CENTRE_X, q[3].y + CENTRE_Y, px, py, wide, hight, keyed});
             break;
         }
     }
     return 1;
 }
 
-void draw_slot(WGBITMAP* wgp, const RINGWALLWORK* rwp, const GYOURETU* f, const P3D* eye,
-               const RINGWALLCHIP* chip, const RINGWALLDATA* shape, int face_step,
-               int wide_factor) {
+template <typename Quads>
+void draw_slot(const Quads& quads, const GYOURETU* f, const P3D* eye, const RINGWALLCHIP* chip,
+               const RINGWALLDATA* shape, int face_step, int wide_factor) {
     GYOURETU g;
     P3D t;
     P3D rel = chip->dir;
@@ -140,13 +151,23 @@ void draw_slot(WGBITMAP* wgp, const RINGWALLWORK* rwp, const GYOURETU* f, const 
     mul_g(&t, f, minus_p3d(&rel, eye));
     for (int j = 0; j < RING_FACES; j += face_step) {
         const FACEBMP& b = chip->fbmp[j];
-        if (b.f_h != 0) {
-            print_face_h(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py,
-                         wide_factor * b.wide, b.hight);
-        } else {
-            print_face(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py, wide_factor * b.wide,
-                       b.hight);
-        }
+        draw_face(quads, &g, &t, &shape->face[j], b.f_h == 0, b.px, b.py, wide_factor * b.wide,
+                  b.hight);
+    }
+}
+
+template <typename Quads>
+void draw_tunnel(const Quads& quads, const RINGWALLWORK* rwp, const PLAYERWORK* pp) {
+    GYOURETU f;
+    set_roll_g(&f, &pp->roll);
+    // Far rings: the coarse octagon, four texture cells side by side per face.
+    for (int i = 139; i >= 31; --i) {
+        const RINGWALLCHIP* chip = &rwp->rwchip[i];
+        draw_slot(quads, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
+    }
+    for (int i = 30; i >= 20; --i) {
+        const RINGWALLCHIP* chip = &rwp->rwchip[i];
+        draw_slot(quads, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
     }
 }
 
@@ -156,25 +177,20 @@ void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp) 
     if (!big_enough(wgp, 2 * CENTRE_X, 2 * CENTRE_Y) || !big_enough(&rwp->tx_bmp, 700, 500)) {
         return;
     }
-    GYOURETU f;
-    set_roll_g(&f, &pp->roll);
-    // Far rings: the coarse octagon, four texture cells side by side per face.
-    for (int i = 139; i >= 31; --i) {
-        const RINGWALLCHIP* chip = &rwp->rwchip[i];
-        draw_slot(wgp, rwp, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
-    }
-    for (int i = 30; i >= 20; --i) {
-        const RINGWALLCHIP* chip = &rwp->rwchip[i];
-        draw_slot(wgp, rwp, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
-    }
+    draw_tunnel(ToFills{wgp, &rwp->tx_bmp}, rwp, pp);
+}
+
+void list_tunnel_quads(const RINGWALLWORK* rwp, const PLAYERWORK* pp,
+                       std::vector<TunnelQuad>* out) {
+    draw_tunnel(ToList{out}, rwp, pp);
 }
 
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face<Q_TexMap_kept>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face(ToFills{wgp, pbmp}, gp, pdis, pface, true, px, py, wide, hight);
 }
 
 int16_t print_face_h(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                      const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face<Q_TexMap_h_kept>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face(ToFills{wgp, pbmp}, gp, pdis, pface, false, px, py, wide, hight);
 }

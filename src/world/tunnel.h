@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "graphics/texmap.h"
 #include "graphics/wgbitmap.h"
 #include "race/player.h"
 #include "world/ringwall.h"
@@ -11,7 +13,22 @@ constexpr double TUNNEL_SCREEN_DISTANCE = 150.0;
 
 // Only the 320 x 240 view at (100, 100) of the 520 x 440 work bitmap is drawn exactly;
 // what the fills leave in the guard band around it is undefined.
+constexpr KeptWindow TUNNEL_VIEW = {100, 100, 420, 340};
+
 void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp);
+
+// A wall quad as the tunnel hands it to a fill: the corners m1, m2, s1, s2 in work-bitmap
+// pixels, the atlas rectangle, and whether index 0 is see-through (Q_TexMap_kept) or drawn
+// (Q_TexMap_h_kept).
+struct TunnelQuad {
+    int32_t m1x, m1y, m2x, m2y, s1x, s1y, s2x, s2y;
+    int32_t px, py, wide, hight;
+    bool keyed;
+
+    bool operator==(const TunnelQuad&) const = default;
+};
+// The quads print_tunnel fills, in its order, with the same tests on the same geometry.
+void list_tunnel_quads(const RINGWALLWORK* rwp, const PLAYERWORK* pp, std::vector<TunnelQuad>* out);
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight);
 int16_t print_face_h(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
