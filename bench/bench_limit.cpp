@@ -2,13 +2,14 @@
 //
 // One lap is flown first to record what 81 of its frames draw (every 25th, from frame 12):
 // the slots and the camera, the quads the tunnel hands to its fills, the lines the fills
-// walk for them, the backdrop row and the state of the clock, the banner and the speed bar.
+// walk for them that draw (a keyed line whose every texel is the key draws nothing and is
+// left out), the backdrop row and the state of the clock, the banner and the speed bar.
 // Then, round after round, interleaved in one run:
 //   race frame  a fresh lap flown the same way, timing race_run on the same 81 frames
 //   tunnel      print_tunnel on each recorded frame
 //   fills       the recorded quads through the fills
-//   best case   the recorded lines walked at their best: the same destination and texel
-//               steps, one store a step, no key test, no corner write, no set-up
+//   best case   the recorded lines that draw, walked at their best: the same destination
+//               and texel steps, one store a step, no key test, no corner write, no set-up
 //   stores      the same destination steps storing a constant, without the texel walk
 //   backdrop    the backdrop copy
 //   hud         the clock, the banner and the speed bar
@@ -90,6 +91,19 @@ struct Frame {
     std::vector<Walk> walks;
 };
 
+// A keyed line draws only if one of the texels it reads is not the key, index 0.
+bool draws(const SweepLine& l) {
+    const uint8_t* t = l.s;
+    uint32_t acc = 0;
+    for (uint32_t k = 1; k < l.count; ++k) {
+        t += l.q + __builtin_add_overflow(acc, l.r, &acc);
+        if (*t != 0) {
+            return true;
+        }
+    }
+    return l.s[l.last] != 0;
+}
+
 Walk walk_of(const SweepLine& l, const uint8_t* frame, const uint8_t* atlas) {
     const intptr_t major = l.diagonal ? l.major + l.minor : l.major;
     return {static_cast<int32_t>(l.p - frame),
@@ -123,14 +137,17 @@ Frame record(Race& race) {
     f.backfacey = r.player.backfacey;
     f.hud = read_hud(r);
     list_tunnel_quads(&r.ring, &r.player, &f.quads);
+    const Surfaces s = surfaces(race);
     std::vector<SweepLine> lines;
     for (const TunnelQuad& q : f.quads) {
+        lines.clear();
         Q_TexMap_lines(&race.g.wgbtmsi, TUNNEL_VIEW, q.m1x, q.m1y, q.m2x, q.m2y, q.s1x, q.s1y,
                        q.s2x, q.s2y, &r.ring.tx_bmp, q.px, q.py, q.wide, q.hight, &lines);
-    }
-    const Surfaces s = surfaces(race);
-    for (const SweepLine& l : lines) {
-        f.walks.push_back(walk_of(l, s.frame, s.atlas));
+        for (const SweepLine& l : lines) {
+            if (!q.keyed || draws(l)) {
+                f.walks.push_back(walk_of(l, s.frame, s.atlas));
+            }
+        }
     }
     return f;
 }
@@ -347,7 +364,8 @@ int main(int argc, char** argv) {
     const size_t n = frames.size();
     std::printf("machine: %s\n", cpu_model().c_str());
     std::printf(
-        "a lap: %lld frames, %zu of them replayed: %zu quads, %zu lines, %zu steps a frame\n",
+        "a lap: %lld frames, %zu of them replayed: %zu quads, %zu lines that draw, %zu steps a "
+        "frame\n",
         static_cast<long long>(lap_frames), n, quads / n, lines / n, steps / n);
     std::vector<Round> results;
     for (int i = 0; i < rounds; ++i) {
