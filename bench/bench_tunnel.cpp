@@ -29,6 +29,7 @@ struct Scene {
         for (int32_t k = 0; k < RING_SHAPES; ++k) {
             set_ringwall(rwp.get(), ringwallpara, k);
         }
+        sort_atlas_cells(rwp.get());
         prepare_run(rwp.get(), &mw, mapdata);
         for (int f = 0; f < demo_frames; ++f) {
             demo_scroll(rwp.get(), &mw, mapdata);

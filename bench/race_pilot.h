@@ -18,6 +18,7 @@
 #include "sound/output.h"
 #include "world/course.h"
 #include "world/ringwall.h"
+#include "world/tunnel.h"
 
 namespace bench {
 
@@ -63,6 +64,7 @@ struct Race {
         for (int32_t k = 0; k < RING_SHAPES; ++k) {
             set_ringwall(&r.ring, ringwallpara, k);
         }
+        sort_atlas_cells(&r.ring);
         sound_setup(&r.sound, &plat.wave());
         g.created = true;
         g.mode = MODE_RACE;

@@ -50,6 +50,16 @@ struct RINGWALLCHIP {
     FACEBMP fbmp[RING_FACES];
 };
 
+// The atlas in cells of 25 x 10 texels, as the wall quads read them: a detailed face one
+// cell and the first column of the next, a coarse face four cells side by side.
+constexpr int ATLAS_CELL_WIDE = 25;
+constexpr int ATLAS_CELL_HIGHT = 10;
+constexpr int ATLAS_CELL_COLUMNS = 28;
+constexpr int ATLAS_CELL_ROWS = 50;
+// What a cell's texels hold of the key, index 0; 0 when they hold both or were not sorted.
+constexpr uint8_t CELL_SOLID = 1;  // no texel is the key
+constexpr uint8_t CELL_CLEAR = 2;  // every texel is the key
+
 struct RINGWALLWORK {
     int16_t f, p, e;
     P3D org;
@@ -57,7 +67,8 @@ struct RINGWALLWORK {
     RINGWALLDATA ringwallsel2[RING_SHAPES];  // coarse, faces 0, 4, ..., 28
     RINGWALLCHIP rwchip[RING_SLOTS];
     FACEBMP v_bmp[V_BMP_COUNT];
-    WGBITMAP tx_bmp;  // the wall atlas "map_tx", 700 x 500
+    WGBITMAP tx_bmp;                                        // the wall atlas "map_tx", 700 x 500
+    uint8_t tx_cells[ATLAS_CELL_ROWS][ATLAS_CELL_COLUMNS];  // CELL_SOLID, CELL_CLEAR or 0
 };
 
 // Cross-section tables.

@@ -1,5 +1,6 @@
 #include "world/tunnel.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "graphics/texmap.h"
@@ -49,6 +50,45 @@ bool in_guard_band(const P2D& q) {
 // The fills clip nothing: the work bitmap must hold the guard band and the atlas every cell.
 bool big_enough(const WGBITMAP* wg, int32_t wide, int32_t hight) {
     return wg->psb != nullptr && wg->InfoHeader.biWidth >= wide && picture_height(wg) >= hight;
+}
+
+constexpr int ATLAS_WIDE = ATLAS_CELL_COLUMNS * ATLAS_CELL_WIDE;
+constexpr int ATLAS_HIGHT = ATLAS_CELL_ROWS * ATLAS_CELL_HIGHT;
+
+// The texels a quad reading the cell can read: its rows, its columns and the next one, the
+// last column of the atlas standing in for the one past its right edge.
+uint8_t cell_kind(const WGBITMAP* atlas, int row, int column) {
+    const int x0 = column * ATLAS_CELL_WIDE;
+    const int x1 = std::min(x0 + ATLAS_CELL_WIDE, ATLAS_WIDE - 1);
+    bool key = false;
+    bool other = false;
+    for (int y = row * ATLAS_CELL_HIGHT; y < (row + 1) * ATLAS_CELL_HIGHT; ++y) {
+        const uint8_t* t = pixel_address(atlas, 0, y).p;
+        for (int x = x0; x <= x1; ++x) {
+            key |= t[x] == 0;
+            other |= t[x] != 0;
+        }
+    }
+    return key == other ? 0 : key ? CELL_CLEAR : CELL_SOLID;
+}
+
+// A face's source rectangle as cells: `cells` of them side by side from the one at (px,
+// py), all SOLID or all CLEAR, else 0. A rectangle off the cell grid holds both.
+uint8_t face_cells(const RINGWALLWORK* rwp, const FACEBMP& b, int cells) {
+    if (b.px < 0 || b.py < 0 || b.px % ATLAS_CELL_WIDE != 0 || b.py % ATLAS_CELL_HIGHT != 0 ||
+        b.wide != ATLAS_CELL_WIDE || b.hight != ATLAS_CELL_HIGHT) {
+        return 0;
+    }
+    const int row = b.py / ATLAS_CELL_HIGHT;
+    const int column = b.px / ATLAS_CELL_WIDE;
+    if (row >= ATLAS_CELL_ROWS || column + cells > ATLAS_CELL_COLUMNS) {
+        return 0;
+    }
+    uint8_t kind = CELL_SOLID | CELL_CLEAR;
+    for (int c = column; c < column + cells; ++c) {
+        kind &= rwp->tx_cells[row][c];
+    }
+    return kind;
 }
 
 bool in_visible_window(const P2D& q) {
@@ -142,8 +182,9 @@ int16_t draw_face(const Quads& quads, const GYOURETU* gp, const P3D* pdis, const
 }
 
 template <typename Quads>
-void draw_slot(const Quads& quads, const GYOURETU* f, const P3D* eye, const RINGWALLCHIP* chip,
-               const RINGWALLDATA* shape, int face_step, int wide_factor) {
+void draw_slot(const Quads& quads, const RINGWALLWORK* rwp, const GYOURETU* f, const P3D* eye,
+               const RINGWALLCHIP* chip, const RINGWALLDATA* shape, int face_step,
+               int wide_factor) {
     GYOURETU g;
     P3D t;
     P3D rel = chip->dir;
@@ -151,8 +192,12 @@ void draw_slot(const Quads& quads, const GYOURETU* f, const P3D* eye, const RING
     mul_g(&t, f, minus_p3d(&rel, eye));
     for (int j = 0; j < RING_FACES; j += face_step) {
         const FACEBMP& b = chip->fbmp[j];
-        draw_face(quads, &g, &t, &shape->face[j], b.f_h == 0, b.px, b.py, wide_factor * b.wide,
-                  b.hight);
+        const uint8_t cells = face_cells(rwp, b, wide_factor);
+        const bool keyed = b.f_h == 0 && cells != CELL_SOLID;
+        if (keyed && cells == CELL_CLEAR) {
+            continue;  // a see-through face: its fill would draw nothing
+        }
+        draw_face(quads, &g, &t, &shape->face[j], keyed, b.px, b.py, wide_factor * b.wide, b.hight);
     }
 }
 
@@ -163,21 +208,33 @@ void draw_tunnel(const Quads& quads, const RINGWALLWORK* rwp, const PLAYERWORK* 
     // Far rings: the coarse octagon, four texture cells side by side per face.
     for (int i = 139; i >= 31; --i) {
         const RINGWALLCHIP* chip = &rwp->rwchip[i];
-        draw_slot(quads, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
+        draw_slot(quads, rwp, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
     }
     for (int i = 30; i >= 20; --i) {
         const RINGWALLCHIP* chip = &rwp->rwchip[i];
-        draw_slot(quads, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
+        draw_slot(quads, rwp, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
     }
 }
 
 }  // namespace
 
 void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp) {
-    if (!big_enough(wgp, 2 * CENTRE_X, 2 * CENTRE_Y) || !big_enough(&rwp->tx_bmp, 700, 500)) {
+    if (!big_enough(wgp, 2 * CENTRE_X, 2 * CENTRE_Y) ||
+        !big_enough(&rwp->tx_bmp, ATLAS_WIDE, ATLAS_HIGHT)) {
         return;
     }
     draw_tunnel(ToFills{wgp, &rwp->tx_bmp}, rwp, pp);
+}
+
+void sort_atlas_cells(RINGWALLWORK* rwp) {
+    const WGBITMAP* atlas = &rwp->tx_bmp;
+    const bool sized = atlas->psb != nullptr && atlas->InfoHeader.biWidth == ATLAS_WIDE &&
+                       picture_height(atlas) == ATLAS_HIGHT;
+    for (int row = 0; row < ATLAS_CELL_ROWS; ++row) {
+        for (int column = 0; column < ATLAS_CELL_COLUMNS; ++column) {
+            rwp->tx_cells[row][column] = sized ? cell_kind(atlas, row, column) : 0;
+        }
+    }
 }
 
 void list_tunnel_quads(const RINGWALLWORK* rwp, const PLAYERWORK* pp,

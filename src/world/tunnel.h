@@ -16,6 +16,11 @@ constexpr double TUNNEL_SCREEN_DISTANCE = 150.0;
 constexpr KeptWindow TUNNEL_VIEW = {100, 100, 420, 340};
 
 void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp);
+// Sorts the cells of the loaded atlas by what they hold of the key, so that print_tunnel
+// leaves out the keyed quads that would draw nothing and fills the keyed quads without a
+// key texel opaque. Until then, and for an atlas of another size, every cell counts as
+// holding both.
+void sort_atlas_cells(RINGWALLWORK* rwp);
 
 // A wall quad as the tunnel hands it to a fill: the corners m1, m2, s1, s2 in work-bitmap
 // pixels, the atlas rectangle, and whether index 0 is see-through (Q_TexMap_kept) or drawn
