@@ -5,6 +5,8 @@
 // Reported per frame: the median and 99th percentile (p50_us, p99_us) and frames per
 // second (fps, from the mean). BM_race_tick is the whole tick around the same race: key
 // poll, then twice the sound step, the race frame and the presentation of the picture.
+// BM_race_frame_cold writes 64 MiB between frames, so that each frame finds the caches
+// cold, as in the game.
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,10 +58,12 @@ void report(benchmark::State& state, const std::vector<double>& us, const char* 
     state.counters[per] = 1e6 * static_cast<double>(us.size()) / sum;
 }
 
-template <typename Step>
-void time_each(benchmark::State& state, Step step, std::vector<double>* us) {
+// Times step on every iteration; before runs first, untimed.
+template <typename Step, typename Before>
+void time_each(benchmark::State& state, Step step, std::vector<double>* us, Before before) {
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        before();
         const clock::time_point t0 = clock::now();
         step();
         const clock::time_point t1 = clock::now();
@@ -69,12 +73,35 @@ void time_each(benchmark::State& state, Step step, std::vector<double>* us) {
     }
 }
 
+template <typename Step>
+void time_each(benchmark::State& state, Step step, std::vector<double>* us) {
+    time_each(state, step, us, [] {});
+}
+
 void BM_race_frame(benchmark::State& state) {
     Race race;
     std::vector<double> us;
     us.reserve(static_cast<size_t>(state.max_iterations));
     time_each(
         state, [&race] { race.race_frame(); }, &us);
+    report(state, us, "fps");
+}
+
+// The same with the caches cold, as in the game, where 23 ms pass between ticks: 64 MiB
+// are written between frames, untimed.
+void BM_race_frame_cold(benchmark::State& state) {
+    Race race;
+    std::vector<uint8_t> sweep(64u << 20);
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(state.max_iterations));
+    time_each(
+        state, [&race] { race.race_frame(); }, &us,
+        [&sweep] {
+            for (size_t i = 0; i < sweep.size(); i += 64) {
+                sweep[i] += 1;
+            }
+            benchmark::ClobberMemory();
+        });
     report(state, us, "fps");
 }
 
@@ -107,6 +134,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_race_frame", BM_race_frame)
         ->Iterations(l.frames)
         ->Repetitions(10)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_race_frame_cold", BM_race_frame_cold)
+        ->Iterations(l.frames)
+        ->Repetitions(3)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_race_tick", BM_race_tick)
