@@ -84,6 +84,7 @@ struct Walk {
 
 struct Frame {
     std::vector<RINGWALLCHIP> slots;
+    int32_t slot0;
     P3D roll, dis;
     double backfacey;
     Hud hud;
@@ -132,6 +133,7 @@ Frame record(Race& race) {
     WorkRecords& r = *race.g.records;
     Frame f;
     f.slots.assign(std::begin(r.ring.rwchip), std::end(r.ring.rwchip));
+    f.slot0 = r.ring.slot0;
     f.roll = r.player.roll;
     f.dis = r.player.dis;
     f.backfacey = r.player.backfacey;
@@ -254,6 +256,7 @@ Round replay(Race& race, const std::vector<Frame>& frames) {
     const Surfaces s = surfaces(race);
     for (const Frame& f : frames) {
         std::copy(f.slots.begin(), f.slots.end(), r.ring.rwchip);
+        r.ring.slot0 = f.slot0;
         r.player.roll = f.roll;
         r.player.dis = f.dis;
         t.tunnel += timed([&] { print_tunnel(work, &r.ring, &r.player); });

@@ -47,7 +47,7 @@ void BM_set_tunnel(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         set_tunnel(scene.rwp.get());
-        benchmark::DoNotOptimize(scene.rwp->rwchip[139].dir);
+        benchmark::DoNotOptimize(ring_slot(scene.rwp.get(), 139)->dir);
     }
 }
 

@@ -207,11 +207,11 @@ void draw_tunnel(const Quads& quads, const RINGWALLWORK* rwp, const PLAYERWORK* 
     set_roll_g(&f, &pp->roll);
     // Far rings: the coarse octagon, four texture cells side by side per face.
     for (int i = 139; i >= 31; --i) {
-        const RINGWALLCHIP* chip = &rwp->rwchip[i];
+        const RINGWALLCHIP* chip = ring_slot(rwp, i);
         draw_slot(quads, rwp, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
     }
     for (int i = 30; i >= 20; --i) {
-        const RINGWALLCHIP* chip = &rwp->rwchip[i];
+        const RINGWALLCHIP* chip = ring_slot(rwp, i);
         draw_slot(quads, rwp, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
     }
 }

@@ -85,7 +85,7 @@ std::vector<TunnelQuad> model_tunnel(const RINGWALLWORK& rw, const PLAYERWORK& p
     GYOURETU f;
     set_roll_g(&f, &pw.roll);
     for (int i = 139; i >= 20; --i) {
-        const RINGWALLCHIP& chip = rw.rwchip[i];
+        const RINGWALLCHIP& chip = *ring_slot(&rw, i);
         const bool coarse = i >= 31;
         const RINGWALLDATA& shape =
             coarse ? rw.ringwallsel2[chip.hring] : rw.ringwallsel[chip.hring];
