@@ -143,18 +143,40 @@ inline const uint8_t* next_texel(const uint8_t* t, uint32_t* acc, uint32_t r, ui
     return t + q + __builtin_add_overflow(*acc, r, acc);
 }
 
+// A keyed write: the key, and a byte of the caller's own that takes the texels of the key.
+struct Key {
+    uint8_t index;
+    uint8_t* scratch;
+};
+
+// A texel of the key goes to the scratch byte instead of the pixel. The address is
+// selected, not branched on: where see-through texels alternate with others, a branch on
+// every texel is often mispredicted. GCC turns the select back into a branch, so on x86-64
+// the conditional move is written out.
+inline uint8_t* keyed_address(uint8_t* p, uint8_t v, Key key) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("cmpb %[index], %[v]\n\t"
+        "cmove %[scratch], %[p]"
+        : [p] "+r"(p)
+        : [v] "q"(v), [index] "q"(key.index), [scratch] "r"(key.scratch)
+        : "cc");
+    return p;
+#else
+    return v == key.index ? key.scratch : p;
+#endif
+}
+
 template <bool Keyed>
-inline void put(uint8_t* p, uint8_t v, uint8_t key) {
-    if (!Keyed || v != key) {
-        *p = v;
-    }
+inline void put(uint8_t* p, uint8_t v, Key key) {
+    *(Keyed ? keyed_address(p, v, key) : p) = v;
 }
 
 // Each diagonal step writes two pixels with the same texel: one row on, then one sideways.
-// The loops work on local copies of the line: the byte stores could alias its fields.
+// The loops work on local copies of the line and the key: the byte stores could alias
+// their fields.
 template <bool Keyed>
 [[gnu::always_inline]] inline void draw_diagonal(uint8_t* p, const uint8_t* s, const Line& l,
-                                                 uint8_t key) {
+                                                 Key key) {
     const intptr_t row = l.major;
     const intptr_t side = l.minor;
     const uintptr_t q = l.q;
@@ -184,7 +206,7 @@ template <bool Keyed>
 // once more on the pixel that already holds it (or, keyed, again skips it).
 template <bool Keyed>
 [[gnu::always_inline]] inline void draw_straight(uint8_t* p, const uint8_t* s, const Line& l,
-                                                 uint8_t key) {
+                                                 Key key) {
     const intptr_t major = l.major;
     const intptr_t minor = l.minor;
     const uint32_t g = l.g;
@@ -227,8 +249,7 @@ template <bool Keyed>
 // The line drawers are forced inline into the sweep: a frame draws thousands of short lines,
 // and a call for each one costs more than the extra code.
 template <bool Keyed>
-[[gnu::always_inline]] inline void draw_line(uint8_t* p, const uint8_t* s, const Line& l,
-                                             uint8_t key) {
+[[gnu::always_inline]] inline void draw_line(uint8_t* p, const uint8_t* s, const Line& l, Key key) {
     if (l.count == 0) {
         return;
     }
@@ -250,7 +271,7 @@ bool line_meets(const KeptWindow& w, int32_t x, int32_t y, int32_t ex, int32_t e
 // What the sweep does with each of its lines: draws it, or lists it.
 template <bool Keyed>
 struct DrawLines {
-    uint8_t key;
+    Key key;
     [[gnu::always_inline]] void operator()(uint8_t* p, const uint8_t* s, const Line& l) const {
         draw_line<Keyed>(p, s, l, key);
     }
@@ -314,14 +335,16 @@ void QTMAPH(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, 
             int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
             int32_t psy2, int32_t swide, int32_t shight, int32_t s_cols) {
     quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
-                     swide, shight, s_cols, {}, DrawLines<false>{0});
+                     swide, shight, s_cols, {}, DrawLines<false>{});
 }
 
 void QTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
            int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
            int32_t psy2, int32_t swide, int32_t shight, uint32_t key, int32_t s_cols) {
+    uint8_t scratch = 0;
     quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
-                     swide, shight, s_cols, {}, DrawLines<true>{static_cast<uint8_t>(key)});
+                     swide, shight, s_cols, {},
+                     DrawLines<true>{{static_cast<uint8_t>(key), &scratch}});
 }
 
 void PTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t ox,
@@ -364,11 +387,13 @@ void PTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, i
         return;
     }
     Stepper rows = make_stepper(static_cast<uint32_t>(shight), count_s);
+    uint8_t scratch = 0;
+    const Key keyed = {static_cast<uint8_t>(key), &scratch};
     uint32_t acc = 0;
     uint8_t* r = mdo;
     const uint8_t* s = mso;
     for (uint32_t i = 0; i < count_s; ++i) {
-        draw_line<true>(r, s, row, static_cast<uint8_t>(key));
+        draw_line<true>(r, s, row, keyed);
         acc += fs;
         if (acc >= 256) {
             acc -= 256;
@@ -457,8 +482,9 @@ void fill_quad(WGBITMAP* dpwg, const KeptWindow* kept, int pmx1, int pmy1, int p
     } else {
         const auto fill = box_within(*kept, c.xs, c.ys) ? quad_fill<false, DrawLines<Keyed>>
                                                         : quad_fill<true, DrawLines<Keyed>>;
+        uint8_t scratch = 0;
         fill(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
-             psx2, psy2, swide, shight, c.s_cols, *kept, DrawLines<Keyed>{0});
+             psx2, psy2, swide, shight, c.s_cols, *kept, DrawLines<Keyed>{{0, &scratch}});
     }
 }
 
