@@ -32,7 +32,9 @@ struct TunnelQuad {
 
     bool operator==(const TunnelQuad&) const = default;
 };
-// The quads print_tunnel fills, in its order, with the same tests on the same geometry.
+// The quads print_tunnel fills, in its order, with the same tests on the same geometry
+// (print_tunnel itself draws only into a work bitmap of 520 x 440 from an atlas of 700 x 500
+// at least).
 void list_tunnel_quads(const RINGWALLWORK* rwp, const PLAYERWORK* pp, std::vector<TunnelQuad>* out);
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight);
