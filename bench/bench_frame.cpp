@@ -1,102 +1,28 @@
 // One race frame as the race mode runs it (clock, craft, scroll, banners, wall test,
 // set_tunnel, backdrop, tunnel, time digits, banner, speed bar), timed frame by frame over
-// a whole lap at full speed: Space held from the start, the nose steered by a simple pilot
-// that keeps the craft near the tunnel's axis.
+// a whole lap at full speed, flown by the pilot of race_pilot.h.
 //
-// The window contents are set up as the creation branch does it, on the headless backend;
-// its virtual clock moves 24 ms at every tick, two frames per tick, as in the game.
 // Reported per frame: the median and 99th percentile (p50_us, p99_us) and frames per
 // second (fps, from the mean). BM_race_tick is the whole tick around the same race: key
 // poll, then twice the sound step, the race frame and the presentation of the picture.
+// BM_race_frame_cold writes 64 MiB between frames, so that each frame finds the caches
+// cold, as in the game.
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
-#include "platform/headless/headless.h"
-#include "platform/posix/posix_files.h"
-#include "shell/game.h"
-#include "shell/images.h"
-#include "shell/keys.h"
-#include "shell/race_mode.h"
+#include "race_pilot.h"
 #include "shell/tick.h"
-#include "sound/output.h"
-#include "sound/setup.h"
-#include "watch/pilot.h"
-#include "world/course.h"
-#include "world/ringwall.h"
 
 namespace {
 
-constexpr int32_t DEFAULT_BEST = 5940000;
-constexpr int64_t LAP_FRAME_LIMIT = 100000;
-constexpr double WALL_SHAKE = 15.0;  // the shake a wall contact starts
-// A window whose contents are set up as at creation, in a race just prepared, with Space
-// held. The sound bank and music are read from the data directory.
-struct Race {
-    Game g;
-    platform::PosixFiles files{{HG_SOURCE_DIR "/data", "", platform::SettingsPlaces::None, ""}};
-    platform::HeadlessPlatform plat{piloted()};
-
-    Race() {
-        g.plat = &plat;
-        plat.create_window("Hoxen Glimp!", 320, 240);
-        g.records = std::make_unique<WorkRecords>();
-        WorkRecords& r = *g.records;
-        r.m_timer.lap_best = DEFAULT_BEST;
-        g.f_snd = 1;
-        setup_images_and_palette(g);
-        plat.set_timer(24);
-        set_v_bmp(&r.ring);
-        for (int32_t k = 0; k < RING_SHAPES; ++k) {
-            set_ringwall(&r.ring, ringwallpara, k);
-        }
-        sound_setup(&r.sound, &plat.wave(), files);
-        g.created = true;
-        g.mode = MODE_RACE;
-        g.s_mode = SMODE_INIT;
-        next_tick();
-        race_init(g);
-    }
-    ~Race() {
-        sound_shutdown(&g.records->sound);
-        release_images(g);
-    }
-
-    // Space held throughout; the nose is steered towards the tunnel's axis.
-    platform::HeadlessOptions piloted() {
-        platform::HeadlessOptions o;
-        o.ticks = -1;
-        o.tick_input = [this](int64_t, std::vector<platform::KeyLine>* lines) {
-            lines->push_back({0, false, ::pilot_keys(g.records->player)});
-            return true;
-        };
-        return o;
-    }
-
-    // The clock moves on and the tick's key poll sees the keys of the tick.
-    void next_tick() {
-        while (plat.get_message().msg != platform::Msg::Timer) {
-        }
-        poll_keys(g.keyon, plat);
-    }
-
-    // One race frame; every second one begins a new tick.
-    void race_frame() {
-        if (g.main_loop == 0) {
-            next_tick();
-        }
-        race_run(g);
-        g.main_loop ^= 1;
-    }
-
-    bool goal_reached() const { return g.records->mes.f_play != 0; }
-};
+using bench::Race;
 
 struct Lap {
     int64_t frames;
@@ -107,9 +33,9 @@ struct Lap {
 Lap lap() {
     Race race;
     Lap l = {0, 0};
-    while (!race.goal_reached() && l.frames < LAP_FRAME_LIMIT) {
+    while (!race.goal_reached() && l.frames < bench::LAP_FRAME_LIMIT) {
         race.race_frame();
-        l.contacts += race.g.records->player.l == WALL_SHAKE ? 1 : 0;
+        l.contacts += race.g.records->player.l == bench::WALL_SHAKE ? 1 : 0;
         ++l.frames;
     }
     return l;
@@ -132,10 +58,12 @@ void report(benchmark::State& state, const std::vector<double>& us, const char* 
     state.counters[per] = 1e6 * static_cast<double>(us.size()) / sum;
 }
 
-template <typename Step>
-void time_each(benchmark::State& state, Step step, std::vector<double>* us) {
+// Times step on every iteration; before runs first, untimed.
+template <typename Step, typename Before>
+void time_each(benchmark::State& state, Step step, std::vector<double>* us, Before before) {
     using clock = std::chrono::steady_clock;
     for (auto _ : state) {
+        before();
         const clock::time_point t0 = clock::now();
         step();
         const clock::time_point t1 = clock::now();
@@ -145,12 +73,35 @@ void time_each(benchmark::State& state, Step step, std::vector<double>* us) {
     }
 }
 
+template <typename Step>
+void time_each(benchmark::State& state, Step step, std::vector<double>* us) {
+    time_each(state, step, us, [] {});
+}
+
 void BM_race_frame(benchmark::State& state) {
     Race race;
     std::vector<double> us;
     us.reserve(static_cast<size_t>(state.max_iterations));
     time_each(
         state, [&race] { race.race_frame(); }, &us);
+    report(state, us, "fps");
+}
+
+// The same with the caches cold, as in the game, where 23 ms pass between ticks: 64 MiB
+// are written between frames, untimed.
+void BM_race_frame_cold(benchmark::State& state) {
+    Race race;
+    std::vector<uint8_t> sweep(64u << 20);
+    std::vector<double> us;
+    us.reserve(static_cast<size_t>(state.max_iterations));
+    time_each(
+        state, [&race] { race.race_frame(); }, &us,
+        [&sweep] {
+            for (size_t i = 0; i < sweep.size(); i += 64) {
+                sweep[i] += 1;
+            }
+            benchmark::ClobberMemory();
+        });
     report(state, us, "fps");
 }
 
@@ -178,6 +129,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("BM_race_frame", BM_race_frame)
         ->Iterations(l.frames)
         ->Repetitions(10)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("BM_race_frame_cold", BM_race_frame_cold)
+        ->Iterations(l.frames)
+        ->Repetitions(3)
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_race_tick", BM_race_tick)

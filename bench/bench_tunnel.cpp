@@ -29,6 +29,7 @@ struct Scene {
         for (int32_t k = 0; k < RING_SHAPES; ++k) {
             set_ringwall(rwp.get(), ringwallpara, k);
         }
+        sort_atlas_cells(rwp.get());
         prepare_run(rwp.get(), &mw, mapdata);
         for (int f = 0; f < demo_frames; ++f) {
             demo_scroll(rwp.get(), &mw, mapdata);
@@ -46,7 +47,7 @@ void BM_set_tunnel(benchmark::State& state) {
     Scene scene(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         set_tunnel(scene.rwp.get());
-        benchmark::DoNotOptimize(scene.rwp->rwchip[139].dir);
+        benchmark::DoNotOptimize(ring_slot(scene.rwp.get(), 139)->dir);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "graphics/blit.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 
 namespace {
 

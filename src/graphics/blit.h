@@ -1,5 +1,4 @@
-// Rectangle blits: fill, colour-keyed copy, opaque copy, colour replacement, and the
-// forward block move used to shift the ring slots.
+// Rectangle blits: fill, colour-keyed copy, opaque copy and colour replacement.
 //
 // The wrappers turn picture coordinates into byte addresses and signed row steps
 // (pixel_address) and call the raw routines, which walk the rectangle from its top row
@@ -8,10 +7,7 @@
 // wrapper call whose rectangle leaves one of its pictures.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
-#include <type_traits>
 
 #include "graphics/wgbitmap.h"
 
@@ -33,12 +29,3 @@ void COPYBUFF(uint8_t* DestOffset, int32_t d_bwide, const uint8_t* SorceOffset, 
 // Replaces index td by d, examining groups of 4 bytes; xwide a positive multiple of 4.
 void REPBYTE(uint8_t* DestOffset, int32_t d_bwide, int32_t xwide, int32_t yhight, uint32_t td,
              uint32_t d);
-
-// Forward block move of count records from src to dst, lowest address first, so that a
-// move towards lower indices within one array comes out right. Used to shift the ring
-// slots down.
-template <class T>
-void SCRBUF(T* dst, const T* src, size_t count) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    std::memmove(static_cast<void*>(dst), static_cast<const void*>(src), count * sizeof(T));
-}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 #include "graphics/texmap_raw.h"
 #include "math/reciprocal.h"
@@ -109,18 +110,40 @@ inline const uint8_t* next_texel(const uint8_t* t, uint32_t* acc, uint32_t r, ui
     return t + q + __builtin_add_overflow(*acc, r, acc);
 }
 
+// A keyed write: the key, and a byte of the caller's own that takes the texels of the key.
+struct Key {
+    uint8_t index;
+    uint8_t* scratch;
+};
+
+// A texel of the key goes to the scratch byte instead of the pixel. The address is
+// selected, not branched on: where see-through texels alternate with others, a branch on
+// every texel is often mispredicted. GCC turns the select back into a branch, so on x86-64
+// the conditional move is written out.
+inline uint8_t* keyed_address(uint8_t* p, uint8_t v, Key key) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    asm("cmpb %[index], %[v]\n\t"
+        "cmove %[scratch], %[p]"
+        : [p] "+r"(p)
+        : [v] "q"(v), [index] "q"(key.index), [scratch] "r"(key.scratch)
+        : "cc");
+    return p;
+#else
+    return v == key.index ? key.scratch : p;
+#endif
+}
+
 template <bool Keyed>
-inline void put(uint8_t* p, uint8_t v, uint8_t key) {
-    if (!Keyed || v != key) {
-        *p = v;
-    }
+inline void put(uint8_t* p, uint8_t v, Key key) {
+    *(Keyed ? keyed_address(p, v, key) : p) = v;
 }
 
 // Each diagonal step writes two pixels with the same texel: one row on, then one sideways.
-// The loops work on local copies of the line: the byte stores could alias its fields.
+// The loops work on local copies of the line and the key: the byte stores could alias
+// their fields.
 template <bool Keyed>
 [[gnu::always_inline]] inline void draw_diagonal(uint8_t* p, const uint8_t* s, const Line& l,
-                                                 uint8_t key) {
+                                                 Key key) {
     const intptr_t row = l.major;
     const intptr_t side = l.minor;
     const uintptr_t q = l.q;
@@ -150,7 +173,7 @@ template <bool Keyed>
 // once more on the pixel that already holds it (or, keyed, again skips it).
 template <bool Keyed>
 [[gnu::always_inline]] inline void draw_straight(uint8_t* p, const uint8_t* s, const Line& l,
-                                                 uint8_t key) {
+                                                 Key key) {
     const intptr_t major = l.major;
     const intptr_t minor = l.minor;
     const uint32_t g = l.g;
@@ -193,8 +216,7 @@ template <bool Keyed>
 // The line drawers are forced inline into the sweep: a frame draws thousands of short lines,
 // and a call for each one costs more than the extra code.
 template <bool Keyed>
-[[gnu::always_inline]] inline void draw_line(uint8_t* p, const uint8_t* s, const Line& l,
-                                             uint8_t key) {
+[[gnu::always_inline]] inline void draw_line(uint8_t* p, const uint8_t* s, const Line& l, Key key) {
     if (l.count == 0) {
         return;
     }
@@ -213,12 +235,30 @@ bool line_meets(const KeptWindow& w, int32_t x, int32_t y, int32_t ex, int32_t e
            std::max(y, ye) >= w.y0;
 }
 
+// What the sweep does with each of its lines: draws it, or lists it.
+template <bool Keyed>
+struct DrawLines {
+    Key key;
+    [[gnu::always_inline]] void operator()(uint8_t* p, const uint8_t* s, const Line& l) const {
+        draw_line<Keyed>(p, s, l, key);
+    }
+};
+
+struct ListLines {
+    std::vector<SweepLine>* out;
+    void operator()(uint8_t* p, const uint8_t* s, const Line& l) const {
+        if (l.count != 0) {
+            out->push_back({p, s, l.major, l.minor, l.g, l.count, l.q, l.r, l.last, l.diagonal});
+        }
+    }
+};
+
 // Windowed, a line that lies wholly outside the kept window is not drawn.
-template <bool Keyed, bool Windowed>
+template <bool Windowed, typename Lines>
 void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
                int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
-               int32_t psy2, int32_t swide, int32_t shight, uint8_t key, int32_t s_cols,
-               const KeptWindow& kept) {
+               int32_t psy2, int32_t swide, int32_t shight, int32_t s_cols, const KeptWindow& kept,
+               const Lines& lines) {
     const int32_t dmx = pmx2 - pmx1;
     const int32_t dmy = pmy2 - pmy1;
     const int32_t dsx = psx2 - psx1;
@@ -242,7 +282,7 @@ void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwid
     const uint8_t* s = mso;
     for (uint32_t i = 0; i < n; ++i) {
         if (!Windowed || line_meets(kept, x, y, ex, ey)) {
-            draw_line<Keyed>(p, s, make_line(ex, ey, d_bwide, swide, s_cols, 16), key);
+            lines(p, s, make_line(ex, ey, d_bwide, swide, s_cols, 16));
         }
         const int32_t ux = step(&mx);
         x += ux;
@@ -261,15 +301,17 @@ void quad_fill(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwid
 void QTMAPH(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
             int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
             int32_t psy2, int32_t swide, int32_t shight, int32_t s_cols) {
-    quad_fill<false, false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-                            psy2, swide, shight, 0, s_cols, {});
+    quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
+                     swide, shight, s_cols, {}, DrawLines<false>{});
 }
 
 void QTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t pmx1,
            int32_t pmy1, int32_t pmx2, int32_t pmy2, int32_t psx1, int32_t psy1, int32_t psx2,
            int32_t psy2, int32_t swide, int32_t shight, uint32_t key, int32_t s_cols) {
-    quad_fill<true, false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-                           psy2, swide, shight, static_cast<uint8_t>(key), s_cols, {});
+    uint8_t scratch = 0;
+    quad_fill<false>(mdo, mso, d_bwide, s_bwide, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2,
+                     swide, shight, s_cols, {},
+                     DrawLines<true>{{static_cast<uint8_t>(key), &scratch}});
 }
 
 void PTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, int32_t ox,
@@ -312,11 +354,13 @@ void PTMAP(uint8_t* mdo, const uint8_t* mso, int32_t d_bwide, int32_t s_bwide, i
         return;
     }
     Stepper rows = make_stepper(static_cast<uint32_t>(shight), count_s);
+    uint8_t scratch = 0;
+    const Key keyed = {static_cast<uint8_t>(key), &scratch};
     uint32_t acc = 0;
     uint8_t* r = mdo;
     const uint8_t* s = mso;
     for (uint32_t i = 0; i < count_s; ++i) {
-        draw_line<true>(r, s, row, static_cast<uint8_t>(key));
+        draw_line<true>(r, s, row, keyed);
         acc += fs;
         if (acc >= 256) {
             acc -= 256;
@@ -359,33 +403,55 @@ bool box_within(const KeptWindow& w, Extent xs, Extent ys) {
     return xs.lo >= w.x0 && xs.hi < w.x1 && ys.lo >= w.y0 && ys.hi < w.y1;
 }
 
+// The tests of every quadrilateral call: the figure and the source rectangle inside their
+// pictures. Then the addresses of its first corner and texel.
+struct QuadCall {
+    bool ok;
+    Extent xs, ys;
+    PixelAddress mdo, mso;
+    int32_t s_cols;
+};
+
+QuadCall quad_call(const WGBITMAP* dpwg, int pmx1, int pmy1, int pmx2, int pmy2, int psx1, int psy1,
+                   int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy, int swide,
+                   int shight) {
+    QuadCall c{};
+    c.xs = extent(pmx1, pmx2, psx1, psx2);
+    c.ys = extent(pmy1, pmy2, psy1, psy2);
+    c.ok = box_inside(dpwg, c.xs, c.ys) && source_inside(spwg, sx, sy, swide, shight);
+    if (c.ok) {
+        c.mdo = pixel_address(dpwg, pmx1, pmy1);
+        c.mso = pixel_address(spwg, sx, sy);
+        c.s_cols = spwg->InfoHeader.biWidth - sx;
+    }
+    return c;
+}
+
 // Without a window, through the raw fills; with one, through the windowed sweep unless the
 // figure lies inside it. Index 0 is the key of the keyed fill.
 template <bool Keyed>
 void fill_quad(WGBITMAP* dpwg, const KeptWindow* kept, int pmx1, int pmy1, int pmx2, int pmy2,
                int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
                int swide, int shight) {
-    const Extent xs = extent(pmx1, pmx2, psx1, psx2);
-    const Extent ys = extent(pmy1, pmy2, psy1, psy2);
-    if (!box_inside(dpwg, xs, ys) || !source_inside(spwg, sx, sy, swide, shight)) {
+    const QuadCall c = quad_call(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                                 swide, shight);
+    if (!c.ok) {
         return;
     }
-    const PixelAddress mdo = pixel_address(dpwg, pmx1, pmy1);
-    const PixelAddress mso = pixel_address(spwg, sx, sy);
-    const int32_t s_cols = spwg->InfoHeader.biWidth - sx;
     if (kept == nullptr) {
         if (Keyed) {
-            QTMAP(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
-                  psx2, psy2, swide, shight, 0, s_cols);
+            QTMAP(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1,
+                  psy1, psx2, psy2, swide, shight, 0, c.s_cols);
         } else {
-            QTMAPH(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
-                   psx2, psy2, swide, shight, s_cols);
+            QTMAPH(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1,
+                   psy1, psx2, psy2, swide, shight, c.s_cols);
         }
     } else {
-        const auto fill =
-            box_within(*kept, xs, ys) ? quad_fill<Keyed, false> : quad_fill<Keyed, true>;
-        fill(mdo.p, mso.p, mdo.row_step, mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2,
-             psy2, swide, shight, 0, s_cols, *kept);
+        const auto fill = box_within(*kept, c.xs, c.ys) ? quad_fill<false, DrawLines<Keyed>>
+                                                        : quad_fill<true, DrawLines<Keyed>>;
+        uint8_t scratch = 0;
+        fill(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
+             psx2, psy2, swide, shight, c.s_cols, *kept, DrawLines<Keyed>{{0, &scratch}});
     }
 }
 
@@ -434,4 +500,18 @@ int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
               0, spwg->InfoHeader.biWidth - sx);
     }
     return 0;
+}
+
+void Q_TexMap_lines(const WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2,
+                    int pmy2, int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx,
+                    int sy, int swide, int shight, std::vector<SweepLine>* out) {
+    const QuadCall c = quad_call(dpwg, pmx1, pmy1, pmx2, pmy2, psx1, psy1, psx2, psy2, spwg, sx, sy,
+                                 swide, shight);
+    if (!c.ok) {
+        return;
+    }
+    const auto sweep =
+        box_within(kept, c.xs, c.ys) ? quad_fill<false, ListLines> : quad_fill<true, ListLines>;
+    sweep(c.mdo.p, c.mso.p, c.mdo.row_step, c.mso.row_step, pmx1, pmy1, pmx2, pmy2, psx1, psy1,
+          psx2, psy2, swide, shight, c.s_cols, kept, ListLines{out});
 }

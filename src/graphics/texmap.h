@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "graphics/wgbitmap.h"
 
@@ -32,6 +33,25 @@ int Q_TexMap_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, in
 int Q_TexMap_h_kept(WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2, int pmy2,
                     int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx, int sy,
                     int swide, int shight);
+// One line of a windowed quadrilateral fill as it walks it: from the pixel p, which it does
+// not write, count steps of major, each plus minor when the 16-bit fraction g (in the upper
+// half of a 32-bit accumulator) carries, or plus minor on every step of a diagonal; the
+// texel pointer from s, q columns a step plus one when the 8-bit fraction r (in the top
+// byte) carries; the last step reads column last of s.
+struct SweepLine {
+    uint8_t* p;
+    const uint8_t* s;
+    intptr_t major, minor;
+    uint32_t g, count;
+    uintptr_t q;
+    uint32_t r, last;
+    bool diagonal;
+};
+// The lines that Q_TexMap_kept and Q_TexMap_h_kept draw for these arguments, in order, for
+// measuring the fills against the bare walk they make. The pointers address dpwg and spwg.
+void Q_TexMap_lines(const WGBITMAP* dpwg, const KeptWindow& kept, int pmx1, int pmy1, int pmx2,
+                    int pmy2, int psx1, int psy1, int psx2, int psy2, const WGBITMAP* spwg, int sx,
+                    int sy, int swide, int shight, std::vector<SweepLine>* out);
 // Parallelogram with corner o, row end mv and row-advance end sv; colour-keyed.
 int P_TexMap(WGBITMAP* dpwg, int ox, int oy, int mvx, int mvy, int svx, int svy,
              const WGBITMAP* spwg, int sx, int sy, int swide, int shight);

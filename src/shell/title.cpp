@@ -68,7 +68,7 @@ void draw_logo(Game& g, const WGBITMAP* logo, int32_t wide, int32_t hight, const
 
 // The sum of the bends around the camera, from which the demo rolls its backdrop.
 double demo_roll(const RINGWALLWORK& ring) {
-    auto roll_x = [&ring](int k) { return ring.ringwallsel[ring.rwchip[k].hring].roll.x; };
+    auto roll_x = [&ring](int k) { return ring.ringwallsel[ring_slot(&ring, k)->hring].roll.x; };
     return 0.5 * roll_x(18) + roll_x(19) + 0.5 * roll_x(20);
 }
 

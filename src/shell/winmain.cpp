@@ -18,6 +18,7 @@
 #include "sound/setup.h"
 #include "world/course.h"
 #include "world/ringwall.h"
+#include "world/tunnel.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ void create_window_contents(Game& g) {
     for (int32_t k = 0; k < RING_SHAPES; ++k) {
         set_ringwall(&r.ring, ringwallpara, k);
     }
+    sort_atlas_cells(&r.ring);
     g.mode = MODE_OPENING;
     g.s_mode = SMODE_INIT;
     r.sound.trace = g.trace;

@@ -2,8 +2,6 @@
 
 #include <string_view>
 
-#include "graphics/blit.h"
-
 namespace {
 
 // The bend shape of rows 0..409, one digit per row.
@@ -132,9 +130,9 @@ const FACEBMP v_bmp_table[V_BMP_COUNT] = {
 
 namespace {
 
-// Slots from..149 move down to 0..149 - from.
+// Slots from..149 become 0..149 - from; slots 0..from - 1 come round as the last ones.
 void shift_slots(RINGWALLWORK* rwp, int from) {
-    SCRBUF(&rwp->rwchip[0], &rwp->rwchip[from], static_cast<size_t>(RING_SLOTS - from));
+    rwp->slot0 = (rwp->slot0 + from) % RING_SLOTS;
 }
 
 // One ring step more since the last row was loaded; every tenth step loads the next row,
@@ -188,7 +186,7 @@ void set_frontscr(RINGWALLWORK* rwp, const RINGWALLMAPDATA* mp, int n) {
     }
     const int first = 140 - n;
     for (int s = first; s < first + 10; ++s) {
-        RINGWALLCHIP* chip = &rwp->rwchip[s];
+        RINGWALLCHIP* chip = ring_slot(rwp, s);
         const int32_t y = 10 * (s - first);
         chip->hring = mp->hring;
         chip->atb = mp->atb;
@@ -235,15 +233,15 @@ uint32_t move_scr(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDATA
     }
     uint32_t f = 0;
     for (int h = 20; h >= 20 - K; --h) {
-        f |= lap_event(tp, rwp->rwchip[h].atb);
+        f |= lap_event(tp, ring_slot(rwp, h)->atb);
     }
     return f;
 }
 
 int16_t move_scr_s(RINGWALLWORK* rwp, RINGWALLMAPWORK* /*mwp*/, const RINGWALLMAPDATA* /*mdp*/,
                    PLAYERWORK* pp, int i) {
-    const RINGWALLDATA* cr = &rwp->ringwallsel[rwp->rwchip[i].hring];
-    const RINGWALLDATA* nr = &rwp->ringwallsel[rwp->rwchip[i + 1].hring];
+    const RINGWALLDATA* cr = &rwp->ringwallsel[ring_slot(rwp, i)->hring];
+    const RINGWALLDATA* nr = &rwp->ringwallsel[ring_slot(rwp, i + 1)->hring];
     P3D p = pp->dis;
     minus_p3d(&p, &cr->f_dir);
     if (s_mul(&p, &cr->f_dir) <= 0.0) {
@@ -260,6 +258,7 @@ int16_t move_scr_s(RINGWALLWORK* rwp, RINGWALLMAPWORK* /*mwp*/, const RINGWALLMA
 }
 
 void prepare_run(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDATA* mdp) {
+    rwp->slot0 = 0;
     for (RINGWALLCHIP& chip : rwp->rwchip) {
         chip.hring = 0;
         for (FACEBMP& b : chip.fbmp) {

@@ -135,13 +135,13 @@ void set_tunnel(RINGWALLWORK* rwp) {
     set_roll_g(&r, &zero);
     d = zero;
     for (int h = 20; h < 140; ++h) {
-        const RINGWALLDATA* s = &rwp->ringwallsel[rwp->rwchip[h].hring];
+        const RINGWALLDATA* s = &rwp->ringwallsel[ring_slot(rwp, h)->hring];
         if (h != 20) {
             turn_left(&r, &s->bf_roll);
             sub_turned(&d, &r, &s->b_dir);
         }
-        copy_g(&rwp->rwchip[h].roll, &r);
-        copy_p3d(&rwp->rwchip[h].dir, &d);
+        copy_g(&ring_slot(rwp, h)->roll, &r);
+        copy_p3d(&ring_slot(rwp, h)->dir, &d);
         add_turned(&d, &r, &s->f_dir);
         turn_left(&r, &s->ff_roll);
     }
@@ -149,13 +149,13 @@ void set_tunnel(RINGWALLWORK* rwp) {
     set_roll_g(&r, &zero);
     d = zero;
     for (int h = 20; h >= 10; --h) {
-        const RINGWALLDATA* s = &rwp->ringwallsel[rwp->rwchip[h].hring];
+        const RINGWALLDATA* s = &rwp->ringwallsel[ring_slot(rwp, h)->hring];
         if (h != 20) {
             turn_left(&r, &s->fb_roll);
             sub_turned(&d, &r, &s->f_dir);
         }
-        copy_g(&rwp->rwchip[h].roll, &r);
-        copy_p3d(&rwp->rwchip[h].dir, &d);
+        copy_g(&ring_slot(rwp, h)->roll, &r);
+        copy_p3d(&ring_slot(rwp, h)->dir, &d);
         add_turned(&d, &r, &s->b_dir);
         turn_left(&r, &s->bb_roll);
     }

@@ -3,6 +3,8 @@
 // A ring is a wedge 20 units long with an octagonal cross-section about 200 units across.
 // Slot 20 is the ring the craft is in; slots 21..139 lie ahead and are drawn, 10..19 lie
 // behind and are placed only, 140..149 are where new course rows enter, 0..9 are passed.
+// The slots turn round their array: scrolling moves the first slot on instead of the
+// records, and the slots passed come round as 140..149.
 #pragma once
 
 #include <cstdint>
@@ -50,14 +52,26 @@ struct RINGWALLCHIP {
     FACEBMP fbmp[RING_FACES];
 };
 
+// The atlas in cells of 25 x 10 texels, as the wall quads read them: a detailed face one
+// cell and the first column of the next, a coarse face four cells side by side.
+constexpr int ATLAS_CELL_WIDE = 25;
+constexpr int ATLAS_CELL_HIGHT = 10;
+constexpr int ATLAS_CELL_COLUMNS = 28;
+constexpr int ATLAS_CELL_ROWS = 50;
+// What a cell's texels hold of the key, index 0; 0 when they hold both or were not sorted.
+constexpr uint8_t CELL_SOLID = 1;  // no texel is the key
+constexpr uint8_t CELL_CLEAR = 2;  // every texel is the key
+
 struct RINGWALLWORK {
     int16_t f, p, e;
     P3D org;
     RINGWALLDATA ringwallsel[RING_SHAPES];   // detailed, 32 faces
     RINGWALLDATA ringwallsel2[RING_SHAPES];  // coarse, faces 0, 4, ..., 28
     RINGWALLCHIP rwchip[RING_SLOTS];
+    int32_t slot0;  // the element of rwchip that is slot 0
     FACEBMP v_bmp[V_BMP_COUNT];
-    WGBITMAP tx_bmp;  // the wall atlas "map_tx", 700 x 500
+    WGBITMAP tx_bmp;                                        // the wall atlas "map_tx", 700 x 500
+    uint8_t tx_cells[ATLAS_CELL_ROWS][ATLAS_CELL_COLUMNS];  // CELL_SOLID, CELL_CLEAR or 0
 };
 
 // Cross-section tables.
@@ -67,6 +81,14 @@ extern const P2D rds[32];
 extern const P2D rd2s[8];
 // The five bends: straight, up, down, left, right.
 extern const P3D ringwallpara[RING_SHAPES];
+
+// Slot i, 0..149.
+inline RINGWALLCHIP* ring_slot(RINGWALLWORK* rwp, int i) {
+    return &rwp->rwchip[(rwp->slot0 + i) % RING_SLOTS];
+}
+inline const RINGWALLCHIP* ring_slot(const RINGWALLWORK* rwp, int i) {
+    return &rwp->rwchip[(rwp->slot0 + i) % RING_SLOTS];
+}
 
 void set_ringwall(RINGWALLWORK* rwp, const P3D* ringwallpara, int32_t k);
 void set_tunnel(RINGWALLWORK* rwp);

@@ -1,5 +1,6 @@
 #include "world/tunnel.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "graphics/frame.h"
@@ -7,12 +8,21 @@
 
 namespace {
 
-using QuadFill = int (*)(WGBITMAP*, const KeptWindow&, int, int, int, int, int, int, int, int,
-                         const WGBITMAP*, int, int, int, int);
+// Where the quads that pass the tests go: to the fills, or into a list.
+struct ToFills {
+    WGBITMAP* wgp;
+    const WGBITMAP* atlas;
+    void operator()(const TunnelQuad& q) const {
+        const auto fill = q.keyed ? Q_TexMap_kept : Q_TexMap_h_kept;
+        fill(wgp, TUNNEL_VIEW, q.m1x, q.m1y, q.m2x, q.m2y, q.s1x, q.s1y, q.s2x, q.s2y, atlas, q.px,
+             q.py, q.wide, q.hight);
+    }
+};
 
-// Only the view of the work bitmap is ever shown: the fills may leave the guard band around
-// it unwritten.
-constexpr KeptWindow VIEW = {VIEW_X, VIEW_Y, VIEW_X + VIEW_W, VIEW_Y + VIEW_H};
+struct ToList {
+    std::vector<TunnelQuad>* out;
+    void operator()(const TunnelQuad& q) const { out->push_back(q); }
+};
 
 // G p, the products and sums of mul_g in their order, here where the compiler can keep
 // them in registers.
@@ -30,6 +40,45 @@ inline bool faces_eye(const P3D& p, const P3D& n) {
 // 100-pixel guard band around the visible window.
 bool in_guard_band(const P2D& q) {
     return q.x > -CENTRE_X && q.x < CENTRE_X && q.y > -CENTRE_Y && q.y < CENTRE_Y;
+}
+
+constexpr int ATLAS_WIDE = ATLAS_CELL_COLUMNS * ATLAS_CELL_WIDE;
+constexpr int ATLAS_HIGHT = ATLAS_CELL_ROWS * ATLAS_CELL_HIGHT;
+
+// The texels a quad reading the cell can read: its rows, its columns and the next one, the
+// last column of the atlas standing in for the one past its right edge.
+uint8_t cell_kind(const WGBITMAP* atlas, int row, int column) {
+    const int x0 = column * ATLAS_CELL_WIDE;
+    const int x1 = std::min(x0 + ATLAS_CELL_WIDE, ATLAS_WIDE - 1);
+    bool key = false;
+    bool other = false;
+    for (int y = row * ATLAS_CELL_HIGHT; y < (row + 1) * ATLAS_CELL_HIGHT; ++y) {
+        const uint8_t* t = pixel_address(atlas, 0, y).p;
+        for (int x = x0; x <= x1; ++x) {
+            key |= t[x] == 0;
+            other |= t[x] != 0;
+        }
+    }
+    return key == other ? 0 : key ? CELL_CLEAR : CELL_SOLID;
+}
+
+// A face's source rectangle as cells: `cells` of them side by side from the one at (px,
+// py), all SOLID or all CLEAR, else 0. A rectangle off the cell grid holds both.
+uint8_t face_cells(const RINGWALLWORK* rwp, const FACEBMP& b, int cells) {
+    if (b.px < 0 || b.py < 0 || b.px % ATLAS_CELL_WIDE != 0 || b.py % ATLAS_CELL_HIGHT != 0 ||
+        b.wide != ATLAS_CELL_WIDE || b.hight != ATLAS_CELL_HIGHT) {
+        return 0;
+    }
+    const int row = b.py / ATLAS_CELL_HIGHT;
+    const int column = b.px / ATLAS_CELL_WIDE;
+    if (row >= ATLAS_CELL_ROWS || column + cells > ATLAS_CELL_COLUMNS) {
+        return 0;
+    }
+    uint8_t kind = CELL_SOLID | CELL_CLEAR;
+    for (int c = column; c < column + cells; ++c) {
+        kind &= rwp->tx_cells[row][c];
+    }
+    return kind;
 }
 
 bool in_visible_window(const P2D& q) {
@@ -84,9 +133,9 @@ inline void project(const CornerPair& v, P2D* a, P2D* b) {
     toshi(b, TUNNEL_SCREEN_DISTANCE, &pb);
 }
 
-template <QuadFill Fill>
-int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
-                  const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
+template <typename Quads>
+int16_t draw_face(const Quads& quads, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
+                  bool keyed, int px, int py, int wide, int hight) {
     const CornerPair m = to_view(*gp, *pdis, pface->m1, pface->m2);
     if (!faces_eye(corner(m, 0), turn(*gp, pface->h))) {
         return 0;
@@ -113,16 +162,17 @@ int16_t draw_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE
     // crosses the window.
     for (const P2D& c : q) {
         if (in_visible_window(c)) {
-            Fill(wgp, VIEW, q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X,
-                 q[1].y + CENTRE_Y, q[2].x + CENTRE_X, q[2].y + CENTRE_Y, q[3].x + CENTRE_X,
-                 q[3].y + CENTRE_Y, pbmp, px, py, wide, hight);
+            quads(TunnelQuad{q[0].x + CENTRE_X, q[0].y + CENTRE_Y, q[1].x + CENTRE_X,
+                             q[1].y + CENTRE_Y, q[2].x + CENTRE_X, q[2].y + CENTRE_Y,
+                             q[3].x + CENTRE_X, q[3].y + CENTRE_Y, px, py, wide, hight, keyed});
             break;
         }
     }
     return 1;
 }
 
-void draw_slot(WGBITMAP* wgp, const RINGWALLWORK* rwp, const GYOURETU* f, const P3D* eye,
+template <typename Quads>
+void draw_slot(const Quads& quads, const RINGWALLWORK* rwp, const GYOURETU* f, const P3D* eye,
                const RINGWALLCHIP* chip, const RINGWALLDATA* shape, int face_step,
                int wide_factor) {
     GYOURETU g;
@@ -132,41 +182,63 @@ void draw_slot(WGBITMAP* wgp, const RINGWALLWORK* rwp, const GYOURETU* f, const 
     mul_g(&t, f, minus_p3d(&rel, eye));
     for (int j = 0; j < RING_FACES; j += face_step) {
         const FACEBMP& b = chip->fbmp[j];
-        if (b.f_h != 0) {
-            print_face_h(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py,
-                         wide_factor * b.wide, b.hight);
-        } else {
-            print_face(wgp, &g, &t, &shape->face[j], &rwp->tx_bmp, b.px, b.py, wide_factor * b.wide,
-                       b.hight);
+        const uint8_t cells = face_cells(rwp, b, wide_factor);
+        const bool keyed = b.f_h == 0 && cells != CELL_SOLID;
+        if (keyed && cells == CELL_CLEAR) {
+            continue;  // a see-through face: its fill would draw nothing
         }
+        draw_face(quads, &g, &t, &shape->face[j], keyed, b.px, b.py, wide_factor * b.wide, b.hight);
+    }
+}
+
+template <typename Quads>
+void draw_tunnel(const Quads& quads, const RINGWALLWORK* rwp, const PLAYERWORK* pp) {
+    GYOURETU f;
+    set_roll_g(&f, &pp->roll);
+    // Far rings: the coarse octagon, four texture cells side by side per face.
+    for (int i = 139; i >= 31; --i) {
+        const RINGWALLCHIP* chip = ring_slot(rwp, i);
+        draw_slot(quads, rwp, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
+    }
+    for (int i = 30; i >= 20; --i) {
+        const RINGWALLCHIP* chip = ring_slot(rwp, i);
+        draw_slot(quads, rwp, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
     }
 }
 
 }  // namespace
 
 void print_tunnel(WGBITMAP* wgp, const RINGWALLWORK* rwp, const PLAYERWORK* pp) {
-    if (!big_enough(wgp, FRAME_W, FRAME_H) || !big_enough(&rwp->tx_bmp, 700, 500)) {
+    // The fills clip nothing: the work bitmap must hold the guard band and the atlas every
+    // cell.
+    if (!big_enough(wgp, FRAME_W, FRAME_H) || !big_enough(&rwp->tx_bmp, ATLAS_WIDE, ATLAS_HIGHT)) {
         return;
     }
-    GYOURETU f;
-    set_roll_g(&f, &pp->roll);
-    // Far rings: the coarse octagon, four texture cells side by side per face.
-    for (int i = 139; i >= 31; --i) {
-        const RINGWALLCHIP* chip = &rwp->rwchip[i];
-        draw_slot(wgp, rwp, &f, &pp->dis, chip, &rwp->ringwallsel2[chip->hring], 4, 4);
+    draw_tunnel(ToFills{wgp, &rwp->tx_bmp}, rwp, pp);
+}
+
+void sort_atlas_cells(RINGWALLWORK* rwp) {
+    const WGBITMAP* atlas = &rwp->tx_bmp;
+    const bool sized = atlas->psb != nullptr && atlas->InfoHeader.biWidth == ATLAS_WIDE &&
+                       picture_height(atlas) == ATLAS_HIGHT;
+    for (int row = 0; row < ATLAS_CELL_ROWS; ++row) {
+        for (int column = 0; column < ATLAS_CELL_COLUMNS; ++column) {
+            rwp->tx_cells[row][column] = sized ? cell_kind(atlas, row, column) : 0;
+        }
     }
-    for (int i = 30; i >= 20; --i) {
-        const RINGWALLCHIP* chip = &rwp->rwchip[i];
-        draw_slot(wgp, rwp, &f, &pp->dis, chip, &rwp->ringwallsel[chip->hring], 1, 1);
-    }
+}
+
+void list_tunnel_quads(const RINGWALLWORK* rwp, const PLAYERWORK* pp,
+                       std::vector<TunnelQuad>* out) {
+    draw_tunnel(ToList{out}, rwp, pp);
 }
 
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face<Q_TexMap_kept>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face(ToFills{wgp, pbmp}, gp, pdis, pface, true, px, py, wide, hight);
 }
 
 int16_t print_face_h(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                      const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face<Q_TexMap_h_kept>(wgp, gp, pdis, pface, pbmp, px, py, wide, hight);
+    return draw_face(ToFills{wgp, pbmp}, gp, pdis, pface, false, px, py, wide, hight);
 }

@@ -2,7 +2,6 @@
 // and calls outside a routine's width contract.
 #include <cstdint>
 #include <functional>
-#include <numeric>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -187,16 +186,6 @@ TEST(BlitInPlace, OverlappingRowsAreCopiedFromTheLowestAddressOn) {
             return x < c.x0 || x >= c.x0 + 32 ? original(x, y) : c.want(x, y);
         });
     }
-}
-
-TEST(Scrbuf, MovingDownWithinOneBufferMatchesACopy) {
-    std::vector<uint8_t> buf(1100);
-    std::iota(buf.begin(), buf.end(), 0);
-    const std::vector<uint8_t> original = buf;
-    SCRBUF(buf.data(), buf.data() + 100, 1000);
-    std::vector<uint8_t> want = original;
-    std::copy(original.begin() + 100, original.end(), want.begin());
-    EXPECT_EQ(buf, want);
 }
 
 }  // namespace

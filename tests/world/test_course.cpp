@@ -1,5 +1,7 @@
 // The course table, the texture table, and the scrolling of the ring slots.
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,7 +104,7 @@ class Scrolling : public ::testing::Test {
 
     // Puts the craft just past the front of slot 20's ring: exactly one crossing.
     void step_one_ring() {
-        const P3D& f = rwp->ringwallsel[rwp->rwchip[20].hring].f_dir;
+        const P3D& f = rwp->ringwallsel[ring_slot(rwp.get(), 20)->hring].f_dir;
         pw.dis = f;
         mul_p3d(&pw.dis, 1.05);
     }
@@ -115,7 +117,7 @@ class Scrolling : public ::testing::Test {
 
 TEST_F(Scrolling, PrepareRunFillsSlotsTwentyOnFromRowZero) {
     for (int s = 0; s < 20; ++s) {
-        const RINGWALLCHIP& c = rwp->rwchip[s];
+        const RINGWALLCHIP& c = *ring_slot(rwp.get(), s);
         EXPECT_EQ(c.hring, 0) << s;
         for (const FACEBMP& b : c.fbmp) {
             EXPECT_EQ(b.px, 0) << s;
@@ -126,7 +128,7 @@ TEST_F(Scrolling, PrepareRunFillsSlotsTwentyOnFromRowZero) {
         }
     }
     for (int s = 20; s < RING_SLOTS; ++s) {
-        const RINGWALLCHIP& c = rwp->rwchip[s];
+        const RINGWALLCHIP& c = *ring_slot(rwp.get(), s);
         EXPECT_EQ(c.atb, ATB_NONE) << s;
         for (int j = 0; j < RING_FACES; ++j) {
             EXPECT_EQ(c.fbmp[j].px, 300 + 25 * (j % 4)) << s << " " << j;
@@ -155,7 +157,7 @@ TEST_F(Scrolling, BoundaryTestIsStrict) {
 }
 
 TEST_F(Scrolling, EnteringABentRingAddsItsBendToThePitch) {
-    rwp->rwchip[21].hring = 1;
+    ring_slot(rwp.get(), 21)->hring = 1;
     pw.dis = {0, 0, 10.5};
     pw.roll = {5, 0, 0};
     ASSERT_EQ(move_scr_s(rwp.get(), &mw, mapdata, &pw, 20), 1);
@@ -168,8 +170,10 @@ TEST_F(Scrolling, NoCrossingChangesNothing) {
     tw.lap_cont = 777;
     const auto slots = std::make_unique<RINGWALLCHIP[]>(RING_SLOTS);
     std::memcpy(static_cast<void*>(slots.get()), rwp->rwchip, sizeof rwp->rwchip);
+    const int32_t slot0 = rwp->slot0;
     EXPECT_EQ(move_scr(rwp.get(), &mw, mapdata, &pw, &tw), 0u);
     EXPECT_EQ(std::memcmp(slots.get(), rwp->rwchip, sizeof rwp->rwchip), 0);
+    EXPECT_EQ(rwp->slot0, slot0);
     EXPECT_EQ(mw.map_p, 0);
     EXPECT_EQ(mw.map_cont, 0);
     EXPECT_EQ(tw.lap_cont, 777);
@@ -180,36 +184,36 @@ TEST_F(Scrolling, NoCrossingChangesNothing) {
 TEST_F(Scrolling, TwoCrossingsLoadTheNextRowAlreadyScrolledOneStep) {
     mw.map_p = 9;
     mw.map_cont = 9;
-    rwp->rwchip[149].hring = 4;  // left over: the shift does not reach it
+    ring_slot(rwp.get(), 1)->hring = 4;  // comes round as slot 149, which the row leaves
     pw.dis = {0, 0, 30.5};
     EXPECT_EQ(move_scr(rwp.get(), &mw, mapdata, &pw, &tw), 0u);
     EXPECT_EQ(pw.dis.z, -9.5);
     EXPECT_EQ(mw.map_p, 10);
     EXPECT_EQ(mw.map_cont, 1);
     for (int s = 139; s <= 148; ++s) {
-        EXPECT_EQ(rwp->rwchip[s].hring, 2) << s;
-        EXPECT_EQ(rwp->rwchip[s].fbmp[0].px, 500) << s;
-        EXPECT_EQ(rwp->rwchip[s].fbmp[0].py, 200 + 10 * (s - 139)) << s;
+        EXPECT_EQ(ring_slot(rwp.get(), s)->hring, 2) << s;
+        EXPECT_EQ(ring_slot(rwp.get(), s)->fbmp[0].px, 500) << s;
+        EXPECT_EQ(ring_slot(rwp.get(), s)->fbmp[0].py, 200 + 10 * (s - 139)) << s;
     }
-    EXPECT_EQ(rwp->rwchip[149].hring, 4);
-    EXPECT_EQ(rwp->rwchip[138].hring, 0);
+    EXPECT_EQ(ring_slot(rwp.get(), 149)->hring, 4);
+    EXPECT_EQ(ring_slot(rwp.get(), 138)->hring, 0);
 }
 
 TEST_F(Scrolling, AfterTheLastRowComesRowZero) {
     mw.map_p = 409;
     mw.map_cont = 9;
     for (int s = 140; s < RING_SLOTS; ++s) {
-        rwp->rwchip[s].hring = 1;
-        rwp->rwchip[s].fbmp[5].px = -7;
+        ring_slot(rwp.get(), s)->hring = 1;
+        ring_slot(rwp.get(), s)->fbmp[5].px = -7;
     }
     pw.dis = {0, 0, 10.5};
     move_scr(rwp.get(), &mw, mapdata, &pw, &tw);
     EXPECT_EQ(mw.map_p, 0);
     EXPECT_EQ(mw.map_cont, 0);
     for (int s = 140; s < RING_SLOTS; ++s) {
-        EXPECT_EQ(rwp->rwchip[s].hring, 0) << s;
-        EXPECT_EQ(rwp->rwchip[s].atb, ATB_NONE) << s;
-        EXPECT_EQ(rwp->rwchip[s].fbmp[5].px, 325) << s;
+        EXPECT_EQ(ring_slot(rwp.get(), s)->hring, 0) << s;
+        EXPECT_EQ(ring_slot(rwp.get(), s)->atb, ATB_NONE) << s;
+        EXPECT_EQ(ring_slot(rwp.get(), s)->fbmp[5].px, 325) << s;
     }
 }
 
@@ -217,13 +221,13 @@ TEST_F(Scrolling, ANoChangeSideLeavesItsFacesAlone) {
     RINGWALLMAPDATA row = mapdata[10];
     row.hface[3] = -1;
     for (int s = 130; s < 140; ++s) {
-        for (FACEBMP& b : rwp->rwchip[s].fbmp) {
+        for (FACEBMP& b : ring_slot(rwp.get(), s)->fbmp) {
             b = {1, 2, 3, 4, 5, 6, 7, 8};
         }
     }
     set_frontscr(rwp.get(), &row, 10);
     for (int s = 130; s < 140; ++s) {
-        const RINGWALLCHIP& c = rwp->rwchip[s];
+        const RINGWALLCHIP& c = *ring_slot(rwp.get(), s);
         EXPECT_EQ(c.hring, 2);
         for (int j = 0; j < RING_FACES; ++j) {
             const FACEBMP& b = c.fbmp[j];
@@ -304,7 +308,7 @@ TEST_F(Scrolling, GoalWithoutTimingAndTheBestLapRule) {
     };
     for (const Case& c : cases) {
         prepare_run(rwp.get(), &mw, mapdata);
-        rwp->rwchip[21].atb = ATB_GOAL;
+        ring_slot(rwp.get(), 21)->atb = ATB_GOAL;
         tw.cont_f = c.cont_f;
         tw.lap_cont = c.lap_cont;
         tw.lap_best = c.lap_best;
@@ -327,13 +331,13 @@ TEST_F(Scrolling, DemoScrollsTwoRingsAFrameAndWraps) {
         if (frame == 5) {
             EXPECT_EQ(mw.map_p, 1);
             EXPECT_EQ(mw.map_cont, 0);
-            EXPECT_EQ(rwp->rwchip[140].hring, mapdata[1].hring);
-            EXPECT_EQ(rwp->rwchip[140].fbmp[0].px, 300);
+            EXPECT_EQ(ring_slot(rwp.get(), 140)->hring, mapdata[1].hring);
+            EXPECT_EQ(ring_slot(rwp.get(), 140)->fbmp[0].px, 300);
         }
         if (frame == 5 * 10 + 2) {
             EXPECT_EQ(mw.map_cont, 4);
-            EXPECT_EQ(rwp->rwchip[136].hring, 2);  // row 10, ring 0, two frames on
-            EXPECT_EQ(rwp->rwchip[136].fbmp[0].py, 200);
+            EXPECT_EQ(ring_slot(rwp.get(), 136)->hring, 2);  // row 10, ring 0, two frames on
+            EXPECT_EQ(ring_slot(rwp.get(), 136)->fbmp[0].py, 200);
         }
         if (frame == 5 * 409) {
             EXPECT_EQ(mw.map_p, 409);
@@ -341,6 +345,74 @@ TEST_F(Scrolling, DemoScrollsTwoRingsAFrameAndWraps) {
     }
     EXPECT_EQ(mw.map_p, 0);
     EXPECT_EQ(mw.map_cont, 0);
+}
+
+// The slots as a moving array: a scroll by k copies slots k..149 down to 0..149 - k and
+// leaves the last k as they were; every tenth ring step loads the next course row into
+// the ten slots set_frontscr names.
+struct MovingSlots {
+    std::vector<RINGWALLCHIP> slots;
+    RINGWALLMAPWORK map;
+    std::unique_ptr<RINGWALLWORK> scratch = world_test::built_ringwall();
+
+    void shift(int k) { std::copy(slots.begin() + k, slots.end(), slots.begin()); }
+    // set_frontscr on a work area whose slot 0 is its array's first element.
+    void load(int n) {
+        scratch->slot0 = 0;
+        std::copy(slots.begin(), slots.end(), scratch->rwchip);
+        set_frontscr(scratch.get(), &mapdata[map.map_p], n);
+        slots.assign(std::begin(scratch->rwchip), std::end(scratch->rwchip));
+    }
+    void step(int rings, int n) {
+        map.map_cont += rings;
+        if (map.map_cont < 10) {
+            return;
+        }
+        map.map_cont = 0;
+        map.map_p += 1;
+        if (mapdata[map.map_p].atb == ATB_END) {
+            map.map_p = 0;
+        }
+        load(n);
+    }
+};
+
+// Slots 0..139 are all that the game reads; past them the turned slots hold the passed
+// ones where the moving array held copies.
+void expect_same_slots(const RINGWALLWORK* rwp, const MovingSlots& m, int frame) {
+    for (int s = 0; s < 140; ++s) {
+        ASSERT_EQ(std::memcmp(ring_slot(rwp, s), &m.slots[s], sizeof(RINGWALLCHIP)), 0)
+            << "frame " << frame << ", slot " << s;
+    }
+}
+
+TEST_F(Scrolling, TheTurningSlotsHoldWhatAMovingArrayWouldOverALapOfEachScroll) {
+    MovingSlots m;
+    for (int s = 0; s < RING_SLOTS; ++s) {
+        m.slots.push_back(*ring_slot(rwp.get(), s));
+    }
+    m.map = mw;
+    // The demo: two rings a frame.
+    for (int frame = 0; frame < 5 * 410; ++frame) {
+        demo_scroll(rwp.get(), &mw, mapdata);
+        m.shift(2);
+        m.step(2, 0);
+        expect_same_slots(rwp.get(), m, frame);
+    }
+    // The race: a handful of crossings a frame, read off the turn of the slots.
+    const double z[] = {10.5, 30.5, 5.0, 50.5, 70.5, 90.5, 210.5, 30.5, 410.5};
+    for (int frame = 0; frame < 4000; ++frame) {
+        pw.dis = {0, 0, z[frame % 9]};
+        pw.roll = {0, 0, 0};
+        const int32_t before = rwp->slot0;
+        move_scr(rwp.get(), &mw, mapdata, &pw, &tw);
+        const int k = (rwp->slot0 - before + RING_SLOTS) % RING_SLOTS;
+        m.shift(k);
+        for (int n = k - 1; n >= 0; --n) {
+            m.step(1, n);
+        }
+        expect_same_slots(rwp.get(), m, frame);
+    }
 }
 
 }  // namespace

@@ -119,12 +119,14 @@ TEST_F(RingShapes, UpBendTurnsTheFrontEndTowardMinusY) {
 class PlacedSlots : public RingShapes {
   protected:
     void SetUp() override {
-        // Slots the placing must not touch carry a pattern.
+        // Slots the placing must not touch carry a pattern; slot 0 is not the array's first
+        // element, so that the slots placed wrap round the array.
         std::memset(static_cast<void*>(rwp->rwchip), 0x5a, sizeof rwp->rwchip);
         for (RINGWALLCHIP& chip : rwp->rwchip) {
             chip.hring = 0;
         }
-        std::memcpy(static_cast<void*>(&before), &rwp->rwchip[0], sizeof before);
+        rwp->slot0 = 77;
+        std::memcpy(static_cast<void*>(&before), ring_slot(rwp.get(), 0), sizeof before);
     }
     RINGWALLCHIP before = {};
 };
@@ -132,44 +134,46 @@ class PlacedSlots : public RingShapes {
 TEST_F(PlacedSlots, StraightTunnelSlotsLieTwentyUnitsApart) {
     set_tunnel(rwp.get());
     for (int h = 10; h < 140; ++h) {
-        expect_identity(rwp->rwchip[h].roll, 0.0);
-        expect_p3d(rwp->rwchip[h].dir, 0, 0, 20.0 * (h - 20));
+        expect_identity(ring_slot(rwp.get(), h)->roll, 0.0);
+        expect_p3d(ring_slot(rwp.get(), h)->dir, 0, 0, 20.0 * (h - 20));
     }
     for (int h : {0, 9, 140, 149}) {
-        EXPECT_EQ(std::memcmp(&rwp->rwchip[h], &before, sizeof before), 0) << h;
+        EXPECT_EQ(std::memcmp(ring_slot(rwp.get(), h), &before, sizeof before), 0) << h;
     }
 }
 
 TEST_F(PlacedSlots, LoneBentSlotTurnsTheTunnelAheadUpward) {
-    rwp->rwchip[21].hring = 1;
+    ring_slot(rwp.get(), 21)->hring = 1;
     set_tunnel(rwp.get());
     const double half = static_cast<double>(0.15L / 180.0L * PI_MATRIX);
     const double full = static_cast<double>(0.3L / 180.0L * PI_MATRIX);
 
-    expect_p3d(rwp->rwchip[21].dir, 0, 0, 20, 1e-12);
-    const GYOURETU& r21 = rwp->rwchip[21].roll;
+    expect_p3d(ring_slot(rwp.get(), 21)->dir, 0, 0, 20, 1e-12);
+    const GYOURETU& r21 = ring_slot(rwp.get(), 21)->roll;
     EXPECT_NEAR(r21.e, std::cos(half), 1e-12);
     EXPECT_NEAR(r21.h, std::sin(half), 1e-12);
     EXPECT_NEAR(r21.f, -std::sin(half), 1e-12);
 
-    expect_p3d(rwp->rwchip[22].dir, 0, -20.0 * std::sin(full), 20.0 + 20.0 * std::cos(full), 1e-9);
-    EXPECT_NEAR(rwp->rwchip[22].dir.y, -0.105, 0.001);
-    const GYOURETU& r22 = rwp->rwchip[22].roll;
+    expect_p3d(ring_slot(rwp.get(), 22)->dir, 0, -20.0 * std::sin(full),
+               20.0 + 20.0 * std::cos(full), 1e-9);
+    EXPECT_NEAR(ring_slot(rwp.get(), 22)->dir.y, -0.105, 0.001);
+    const GYOURETU& r22 = ring_slot(rwp.get(), 22)->roll;
     EXPECT_NEAR(r22.h, std::sin(full), 1e-12);
     EXPECT_NEAR(r22.f, -std::sin(full), 1e-12);
 
-    expect_identity(rwp->rwchip[20].roll, 0.0);
-    expect_p3d(rwp->rwchip[20].dir, 0, 0, 0);
-    expect_p3d(rwp->rwchip[19].dir, 0, 0, -20);
+    expect_identity(ring_slot(rwp.get(), 20)->roll, 0.0);
+    expect_p3d(ring_slot(rwp.get(), 20)->dir, 0, 0, 0);
+    expect_p3d(ring_slot(rwp.get(), 19)->dir, 0, 0, -20);
 }
 
 TEST_F(PlacedSlots, BendsBehindTheCraftTurnTheTunnelBehindTheOtherWay) {
-    rwp->rwchip[19].hring = 1;
+    ring_slot(rwp.get(), 19)->hring = 1;
     set_tunnel(rwp.get());
     const double full = static_cast<double>(0.3L / 180.0L * PI_MATRIX);
     // Behind, the bend is undone: slot 18 sits below the axis line, turned by -0.3 degrees.
-    expect_p3d(rwp->rwchip[18].dir, 0, -20.0 * std::sin(full), -20.0 - 20.0 * std::cos(full), 1e-9);
-    EXPECT_NEAR(rwp->rwchip[18].roll.h, -std::sin(full), 1e-12);
+    expect_p3d(ring_slot(rwp.get(), 18)->dir, 0, -20.0 * std::sin(full),
+               -20.0 - 20.0 * std::cos(full), 1e-9);
+    EXPECT_NEAR(ring_slot(rwp.get(), 18)->roll.h, -std::sin(full), 1e-12);
 }
 
 }  // namespace
