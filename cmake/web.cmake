@@ -50,7 +50,8 @@ add_custom_target(site ALL DEPENDS hoxen-glimp-web ${HG_SITE_FILES})
 # The race frame of bench/bench_frame.cpp, timed frame by frame in WebAssembly under node,
 # reading the data files from the source tree.
 add_executable(time-race-frames ${CMAKE_SOURCE_DIR}/bench/web/time_race_frames.cpp)
-target_link_libraries(time-race-frames PRIVATE hg_core hg_platform_headless hg_platform_posix)
+target_link_libraries(time-race-frames PRIVATE hg_core hg_platform_headless hg_platform_posix
+  hg_watch)
 target_compile_definitions(time-race-frames PRIVATE HG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_options(time-race-frames PRIVATE -sENVIRONMENT=node -sNODERAWFS -sALLOW_MEMORY_GROWTH)
 set_target_properties(time-race-frames PROPERTIES SUFFIX .js)
