@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "math/bits.h"
 #include "math/wide.h"
 
 namespace {
@@ -16,18 +17,6 @@ constexpr uint64_t DOUBLE_INFINITY = uint64_t{0x7FF} << 52;
 constexpr int32_t DOUBLE_MIN_EXPONENT = -1022;
 constexpr int32_t DOUBLE_MAX_EXPONENT = 1023;
 constexpr int32_t DROPPED_BITS = 11;  // 64 significand bits less the double's 53
-
-uint64_t bits_of(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-double double_of(uint64_t b) {
-    double v = 0.0;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
 
 bool is_quiet(const Extended& v) {
     return (v.significand & QUIET_BIT) != 0;

@@ -6,21 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "math/bits.h"
 #include "math/wide.h"
 
 namespace {
-
-uint64_t bits_of(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-double double_of(uint64_t b) {
-    double v = 0.0;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
 
 // ---------------------------------------------------------------- double-double arithmetic
 // A value hi + lo with |lo| at most half an ulp of hi. Every step is an exact

@@ -12,37 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "math/bits.h"
 #include "math/extended.h"
+#include "math/rng.h"
 #include "math/vec3d.h"
 #include "math/wide.h"
 #include "race/player.h"
 #include "race/timer.h"
 
 namespace {
-
-uint64_t bits_of(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-double double_of(uint64_t b) {
-    double v = 0.0;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-// splitmix64: the same stream on every target.
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-        return z ^ (z >> 31);
-    }
-    uint64_t below(uint64_t n) { return next() % n; }
-};
 
 // FNV-1a over the bytes of each 64-bit result, low byte first.
 struct Hash {

@@ -8,32 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "math/bits.h"
+#include "math/rng.h"
 #include "math/trig.h"
 #include "math/vec3d.h"
 
 namespace {
-
-uint64_t bits_of(double v) {
-    uint64_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
-double double_of(uint64_t b) {
-    double v = 0.0;
-    std::memcpy(&v, &b, sizeof v);
-    return v;
-}
-
-struct Rng {
-    uint64_t s;
-    uint64_t next() {
-        uint64_t z = (s += 0x9E3779B97F4A7C15);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
-        return z ^ (z >> 31);
-    }
-};
 
 TEST(CrTrig, GivesTheCorrectlyRoundedValueOnSingleCases) {
     struct Case {

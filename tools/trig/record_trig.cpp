@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <set>
+
+#include "words.h"
 
 extern "C" double __real__Z6cr_sind(double x);
 extern "C" double __real__Z6cr_cosd(double x);
@@ -22,11 +23,7 @@ struct Recorder {
             return;
         }
         for (const uint64_t a : args) {
-            unsigned char b[8];
-            for (int i = 0; i < 8; ++i) {
-                b[i] = static_cast<unsigned char>(a >> (8 * i));
-            }
-            std::fwrite(b, 1, sizeof b, f);
+            write_word(f, a);
         }
         std::fclose(f);
     }
@@ -34,9 +31,7 @@ struct Recorder {
 
 void record(double x) {
     static Recorder r;
-    uint64_t b = 0;
-    std::memcpy(&b, &x, sizeof b);
-    r.args.insert(b);
+    r.args.insert(bits_of(x));
 }
 
 }  // namespace

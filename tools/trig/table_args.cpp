@@ -8,22 +8,13 @@
 #include <initializer_list>
 
 #include "math/vec3d.h"
+#include "words.h"
 
 namespace {
 
-void write_word(FILE* f, double v) {
-    uint64_t w = 0;
-    std::memcpy(&w, &v, sizeof w);
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) {
-        b[i] = static_cast<unsigned char>(w >> (8 * i));
-    }
-    std::fwrite(b, 1, sizeof b, f);
-}
-
 void write_angle(FILE* f, double angle) {
-    write_word(f, deg_to_rad(angle, PI_AXIS));
-    write_word(f, deg_to_rad(angle, PI_MATRIX));
+    write_double(f, deg_to_rad(angle, PI_AXIS));
+    write_double(f, deg_to_rad(angle, PI_MATRIX));
 }
 
 }  // namespace

@@ -10,40 +10,13 @@
 #include <vector>
 
 #include "math/trig.h"
+#include "words.h"
 
 namespace {
 
 // Called through pointers, so that the compiler neither folds nor merges the calls.
 double (*volatile sin_of)(double) = std::sin;
 double (*volatile cos_of)(double) = std::cos;
-
-std::vector<uint64_t> read_words(const char* path) {
-    std::vector<uint64_t> words;
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        return words;
-    }
-    unsigned char b[8];
-    while (std::fread(b, 1, sizeof b, f) == sizeof b) {
-        uint64_t w = 0;
-        for (int i = 7; i >= 0; --i) {
-            w = (w << 8) | b[i];
-        }
-        words.push_back(w);
-    }
-    std::fclose(f);
-    return words;
-}
-
-void write_word(FILE* f, double v) {
-    uint64_t w = 0;
-    std::memcpy(&w, &v, sizeof w);
-    unsigned char b[8];
-    for (int i = 0; i < 8; ++i) {
-        b[i] = static_cast<unsigned char>(w >> (8 * i));
-    }
-    std::fwrite(b, 1, sizeof b, f);
-}
 
 }  // namespace
 
@@ -66,8 +39,8 @@ int main(int argc, char** argv) {
     for (const uint64_t a : args) {
         double x = 0.0;
         std::memcpy(&x, &a, sizeof x);
-        write_word(out, sin_of(x));
-        write_word(out, cos_of(x));
+        write_double(out, sin_of(x));
+        write_double(out, cos_of(x));
     }
     std::fclose(out);
     std::printf("%zu arguments\n", args.size());

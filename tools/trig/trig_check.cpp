@@ -13,38 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "words.h"
+
 namespace {
-
-std::vector<uint64_t> read_words(const char* path) {
-    std::vector<uint64_t> words;
-    FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        std::fprintf(stderr, "cannot read %s\n", path);
-        return words;
-    }
-    unsigned char b[8];
-    while (std::fread(b, 1, sizeof b, f) == sizeof b) {
-        uint64_t w = 0;
-        for (int i = 7; i >= 0; --i) {
-            w = (w << 8) | b[i];
-        }
-        words.push_back(w);
-    }
-    std::fclose(f);
-    return words;
-}
-
-double double_of(uint64_t w) {
-    double v = 0.0;
-    std::memcpy(&v, &w, sizeof v);
-    return v;
-}
-
-uint64_t bits_of(double v) {
-    uint64_t w = 0;
-    std::memcpy(&w, &v, sizeof w);
-    return w;
-}
 
 // Correctly rounded to nearest, subnormal results included.
 uint64_t correct(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), double x) {
