@@ -411,14 +411,12 @@ void SdlPlatform::leave_fullscreen() {
 // ---------------------------------------------------------------- timer and messages
 
 bool SdlPlatform::set_timer(uint32_t period_ms) {
-    period_ = std::max<uint32_t>(period_ms, 1);
-    next_tick_ = SDL_GetTicks64() + period_;
-    timer_on_ = true;
+    tick_.start(static_cast<double>(SDL_GetTicks64()), period_ms);
     return true;
 }
 
 void SdlPlatform::kill_timer() {
-    timer_on_ = false;
+    tick_.stop();
 }
 
 void SdlPlatform::clear_keys() {
@@ -548,16 +546,14 @@ Message SdlPlatform::get_message() {
             }
             continue;
         }
-        const uint64_t now = SDL_GetTicks64();
-        if (timer_on_ && now >= next_tick_) {
-            // Deadlines missed while the game was busy fold into this one tick.
-            next_tick_ += period_ * ((now - next_tick_) / period_ + 1);
+        const auto now = static_cast<double>(SDL_GetTicks64());
+        if (tick_.take(now)) {
 #ifdef HG_MEASURE_TICKS
             sdl_measure::log_tick();
 #endif
             return {Msg::Timer, 1};
         }
-        const uint64_t wait = timer_on_ ? std::min(IDLE_WAIT_MS, next_tick_ - now) : IDLE_WAIT_MS;
+        const double wait = tick_.wait(now, IDLE_WAIT_MS);
         if (SDL_WaitEventTimeout(&e, static_cast<int>(wait)) != 0 && translate(e, &m)) {
             return m;
         }

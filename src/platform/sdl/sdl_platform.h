@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_pad.h"
+#include "platform/tick_deadline.h"
 
 class SdlPlatform final : public platform::Platform {
   public:
@@ -99,9 +100,7 @@ class SdlPlatform final : public platform::Platform {
     platform::Picture last_picture_ = {};
     platform::PaletteLut lut_ = {};
 
-    bool timer_on_ = false;
-    uint32_t period_ = 0;
-    uint64_t next_tick_ = 0;  // the deadline of the next tick, SDL milliseconds
+    platform::TickDeadline tick_;  // SDL milliseconds
 
     std::deque<platform::Message> posted_;
     bool held_[256] = {};

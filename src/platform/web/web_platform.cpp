@@ -112,14 +112,12 @@ void WebPlatform::leave_fullscreen() {
 // ---------------------------------------------------------------- timer and messages
 
 bool WebPlatform::set_timer(uint32_t period_ms) {
-    period_ = std::max<uint32_t>(period_ms, 1);
-    next_tick_ = emscripten_get_now() + period_;
-    timer_on_ = true;
+    tick_.start(emscripten_get_now(), period_ms);
     return true;
 }
 
 void WebPlatform::kill_timer() {
-    timer_on_ = false;
+    tick_.stop();
 }
 
 uint32_t WebPlatform::time_get_time() {
@@ -219,13 +217,11 @@ Message WebPlatform::get_message() {
             return m;
         }
         const double now = emscripten_get_now();
-        if (timer_on_ && now >= next_tick_) {
-            // Deadlines missed while the game was busy fold into this one tick.
-            next_tick_ += period_ * (std::floor((now - next_tick_) / period_) + 1);
+        if (tick_.take(now)) {
             hg_js_tick();
             return {Msg::Timer, 1};
         }
-        hg_js_wait(timer_on_ ? std::min(IDLE_WAIT_MS, next_tick_ - now) : IDLE_WAIT_MS);
+        hg_js_wait(tick_.wait(now, IDLE_WAIT_MS));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <deque>
 
 #include "platform/platform.h"
+#include "platform/tick_deadline.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_files.h"
 #include "platform/web/web_screen.h"
@@ -78,9 +79,7 @@ class WebPlatform final : public Platform {
     bool full_ = false;
     int32_t full_w_ = 0, full_h_ = 0;  // the row's logical screen
 
-    bool timer_on_ = false;
-    double period_ = 0;
-    double next_tick_ = 0;  // the deadline of the next tick, page milliseconds
+    platform::TickDeadline tick_;  // page milliseconds
 
     std::deque<Message> posted_;
     std::deque<Input> input_;
