@@ -16,7 +16,7 @@ list(JOIN HG_WEB_ASYNC_IMPORTS "," HG_WEB_ASYNC_LIST)
 
 add_executable(hoxen-glimp-web ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp_web.cpp)
 target_link_libraries(hoxen-glimp-web PRIVATE hg_core hg_platform_web hg_platform_headless
-  hg_watch)
+  hg_watch hg_replay)
 target_link_options(hoxen-glimp-web PRIVATE
   "SHELL:--js-library ${HG_WEB_DIR}/web_library.js"
   -sENVIRONMENT=web

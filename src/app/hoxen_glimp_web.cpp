@@ -1,5 +1,7 @@
-// hoxen-glimp in a browser page: the game on the web backend, or, for tests, lock-step on
-// the headless backend's virtual clock, one tick each time the page is asked for one.
+// hoxen-glimp in a browser page: the game on the web backend, every race recorded and kept
+// in the browser's storage beside the settings; or a recording played back in real time;
+// or, for tests, lock-step on the headless backend's virtual clock, one tick each time the
+// page is asked for one.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "platform/web/web_js.h"
 #include "platform/web/web_platform.h"
 #include "shell/game.h"
+#include "replay/playback.h"
+#include "replay/recording.h"
 #include "watch/watch.h"
 
 namespace {
@@ -25,10 +29,47 @@ void report_frame(const Game& g) {
 }
 
 int run_in_real_time() {
-    platform::WebPlatform plat;
+    platform::WebPlatform web;
+    replay::Recorder recorder;
+    replay::RecordingPlatform plat(web, recorder);
+    replay::RaceKeeper keeper(recorder, web.files());
+    TraceLog log;
     Game g;
-    g.on_frame = [](const Game& game, int32_t, int32_t) { report_frame(game); };
-    return WinMain(g, plat);
+    g.trace = &log;
+    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
+        recorder.frame(game, mode, s_mode, log);
+        keeper.frame(game, mode, s_mode);
+        log = TraceLog();
+        report_frame(game);
+    };
+    const int code = WinMain(g, plat);
+    keeper.finish();
+    return code;
+}
+
+// The recording the page brought, played in the window with its sound; the settings in the
+// browser's storage are not touched.
+int play_back(int32_t size) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    hg_js_replay_copy(bytes.data());
+    platform::WebPlatform web;
+    replay::ReplayFile file;
+    std::string why;
+    if (replay::decode_replay(bytes.data(), bytes.size(), &file, &why) &&
+        replay::data_files_hash(web.files()) != file.header.data_hash) {
+        why = "it was recorded on other data files than this page's";
+    }
+    if (!why.empty()) {
+        hg_js_replay_refused(why.c_str());
+        return 2;
+    }
+    replay::PlaybackPlatform plat(file, web.files(), &web, {.real_time = true});
+    TraceLog log;
+    Game g;
+    replay::follow_playback(g, plat, log,
+                            [](const Game& game, int32_t, int32_t) { report_frame(game); });
+    WinMain(g, plat);
+    return plat.diverged() ? 1 : 0;
 }
 
 // hg-run's lock-step run in the page: each tick's trace lines go to the page, which hands
@@ -97,7 +138,10 @@ int run_lockstep() {
 }  // namespace
 
 int main() {
-    const int code = hg_js_lockstep_mode() != 0 ? run_lockstep() : run_in_real_time();
+    const int32_t replay_size = hg_js_replay_size();
+    const int code = hg_js_lockstep_mode() != 0 ? run_lockstep()
+                     : replay_size >= 0         ? play_back(replay_size)
+                                                : run_in_real_time();
     hg_js_ended(code);
     return code;
 }

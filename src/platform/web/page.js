@@ -7,6 +7,8 @@
 //   index.html?lockstep   the lock-step test mode: window.hg.tick(keys) runs one tick on
 //                         hg-run's virtual clock and gives back its trace lines
 //   index.html?measure    the game, keeping the time of every tick for window.hg.ticks()
+//   index.html?replay=URL plays the recording at URL, an address of this site; a recording
+//                         dropped on the page is played the same way (?replay-dropped)
 'use strict';
 
 (function () {
@@ -406,30 +408,145 @@
       return null;
     }
     try {
-      return Uint8Array.from(atob(value), (c) => c.charCodeAt(0));
+      return bytesOf(value);
     } catch (error) {
       return null;  // not base64: as if there were none
     }
   }
 
   function removeSettings(name) {
+    let there = false;
     try {
       const key = STORAGE_PREFIX + name;
-      const there = window.localStorage.getItem(key) !== null;
+      there = window.localStorage.getItem(key) !== null;
       window.localStorage.removeItem(key);
-      return there;
     } catch (error) {
       return false;
     }
+    if (name === BEST_LAP) {
+      offerBestLap();
+    }
+    return there;
+  }
+
+  // Base64 of any length of bytes, a piece at a time (a call takes only so many arguments).
+  function base64Of(bytes) {
+    const PIECE = 0x8000;
+    let text = '';
+    for (let at = 0; at < bytes.length; at += PIECE) {
+      text += String.fromCharCode(...bytes.subarray(at, at + PIECE));
+    }
+    return btoa(text);
+  }
+
+  function bytesOf(base64) {
+    return Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
   }
 
   function writeSettings(name, bytes) {
     try {
-      window.localStorage.setItem(STORAGE_PREFIX + name, btoa(String.fromCharCode(...bytes)));
-      return true;
+      window.localStorage.setItem(STORAGE_PREFIX + name, base64Of(bytes));
     } catch (error) {
       return false;
     }
+    if (name === BEST_LAP) {
+      offerBestLap();
+    }
+    return true;
+  }
+
+  // ---------------------------------------------------------------- recordings
+
+  // The game keeps the recording of the race in which the best lap was set beside its
+  // settings; the page offers it for download.
+  const BEST_LAP = 'quorl008-best.hgr';
+  const DROPPED = STORAGE_PREFIX + 'dropped-replay';
+  let bestLapUrl = null;
+
+  function offerBestLap() {
+    const bytes = readSettings(BEST_LAP);
+    if (bestLapUrl !== null) {
+      URL.revokeObjectURL(bestLapUrl);
+      bestLapUrl = null;
+    }
+    if (bytes !== null) {
+      bestLapUrl = URL.createObjectURL(new Blob([bytes], {type: 'application/octet-stream'}));
+      byId('best-lap-link').href = bestLapUrl;
+    }
+    byId('best-lap').hidden = bytes === null || lockstep;
+  }
+
+  // The recording to play: fetched from this site, or dropped on the page and kept for this
+  // tab. replayError tells why one asked for could not be had.
+  let replay = null;
+  let replayError = null;
+
+  async function fetchReplay(where) {
+    let url = null;
+    try {
+      url = new URL(where, window.location.href);
+    } catch (error) {
+      replayError = `${where} is not an address`;
+      return;
+    }
+    if (url.origin !== window.location.origin) {
+      replayError = 'a recording is played only from this site';
+      return;
+    }
+    try {
+      const response = await fetch(url, {cache: 'no-cache'});
+      if (!response.ok) {
+        replayError = `${url.pathname} could not be fetched (HTTP ${response.status})`;
+        return;
+      }
+      replay = new Uint8Array(await response.arrayBuffer());
+    } catch (error) {
+      replayError = `${url.pathname} could not be fetched`;
+    }
+  }
+
+  function takeDroppedReplay() {
+    try {
+      const value = window.sessionStorage.getItem(DROPPED);
+      replay = value === null ? null : bytesOf(value);
+    } catch (error) {
+      replay = null;
+    }
+    if (replay === null) {
+      replayError = 'the dropped recording is gone';
+    }
+  }
+
+  let replayReady = Promise.resolve();
+  if (!lockstep && params.has('replay')) {
+    replayReady = fetchReplay(params.get('replay'));
+  } else if (!lockstep && params.has('replay-dropped')) {
+    takeDroppedReplay();
+  }
+  const replaying = !lockstep && (params.has('replay') || params.has('replay-dropped'));
+
+  // A recording dropped on the page is kept for this tab and played in a page of its own.
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    const file = e.dataTransfer && e.dataTransfer.files[0];
+    if (!file || lockstep) {
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    try {
+      window.sessionStorage.setItem(DROPPED, base64Of(bytes));
+    } catch (error) {
+      setStatus('The dropped file is too large to be kept for playing.');
+      return;
+    }
+    window.location.href = window.location.pathname + '?replay-dropped';
+  });
+
+  let refused = false;
+  function replayRefused(why) {
+    refused = true;
+    setStatus('This recording cannot be played: ' + (replayError || why) + '.');
   }
 
   // ---------------------------------------------------------------- the run
@@ -459,7 +576,7 @@
     if (inFullscreen()) {
       document.exitFullscreen().catch(() => {});
     }
-    statusEl.hidden = true;
+    statusEl.hidden = !refused;
     byId('ended').hidden = false;
   }
 
@@ -546,6 +663,10 @@
   const page = {
     lockstep,
     dataFiles,
+    get replay() {
+      return replaying ? replay || new Uint8Array(0) : null;
+    },
+    replayRefused,
     audio,
     caption: (c) => {
       document.title = c;
@@ -582,19 +703,21 @@
     hgPage: page,
     preRun: [function () {
       Module.addRunDependency('hg-data');
-      dataReady.then(() => Module.removeRunDependency('hg-data'));
+      Promise.all([dataReady, replayReady]).then(() => Module.removeRunDependency('hg-data'));
     }],
     onRuntimeInitialized: () => {
       running = true;
       if (!lockstep) {
         markReady();
       }
-      setStatus(lockstep ? 'Lock-step test mode: window.hg.tick(keys) runs a tick.'
-                         : 'Press a key to start the sound; F1 tells about the game.');
+      setStatus(lockstep    ? 'Lock-step test mode: window.hg.tick(keys) runs a tick.'
+                : replaying ? 'Playing a recording (press a key for its sound); Esc ends it.'
+                            : 'Press a key to start the sound; F1 tells about the game.');
     },
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
     onAbort: () => setStatus('The game stopped with an error.'),
   };
   layout();
+  offerBestLap();
 })();

@@ -60,6 +60,14 @@ int32_t hg_js_settings_write(const char* name, const uint8_t* bytes, int32_t n);
 // Removes a file of the storage: 0 when there was none or the storage refuses.
 int32_t hg_js_settings_remove(const char* name);
 
+// ---------------------------------------------------------------- recordings
+// The recording the page was asked to play (index.html?replay=URL, or one dropped on the
+// page): its size, or -1 when there is none; and its bytes.
+int32_t hg_js_replay_size();
+void hg_js_replay_copy(uint8_t* dst);
+// The recording cannot be played, for this reason.
+void hg_js_replay_refused(const char* why);
+
 // ---------------------------------------------------------------- the run
 // 1 for the lock-step test mode (index.html?lockstep).
 int32_t hg_js_lockstep_mode();

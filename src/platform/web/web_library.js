@@ -109,6 +109,17 @@ mergeInto(LibraryManager.library, {
     return Module['hgPage'].removeSettings(UTF8ToString(name)) ? 1 : 0;
   },
 
+  hg_js_replay_size: function () {
+    var r = Module['hgPage'].replay;
+    return r ? r.length : -1;
+  },
+  hg_js_replay_copy: function (dst) {
+    HEAPU8.set(Module['hgPage'].replay, dst);
+  },
+  hg_js_replay_refused: function (why) {
+    Module['hgPage'].replayRefused(UTF8ToString(why));
+  },
+
   hg_js_lockstep_mode: function () {
     return Module['hgPage'].lockstep ? 1 : 0;
   },
