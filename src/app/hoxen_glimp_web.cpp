@@ -13,9 +13,9 @@
 #include "platform/web/web_files.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_platform.h"
-#include "shell/game.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
+#include "shell/game.h"
 #include "watch/watch.h"
 
 namespace {
