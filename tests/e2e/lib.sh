@@ -30,9 +30,12 @@ fail() {
 }
 
 # Starts Xvfb on a free display (it writes the number to descriptor 3) and exports DISPLAY.
+# Without -noreset the server starts afresh each time its last client leaves: a game started
+# just after the one before it ended can then connect to the server being torn down, and
+# its windows never reach the screen the script looks at.
 start_xvfb() {
     rm -f "$tmp/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     xvfb_pid=$!
     _tries=0
     until [ -s "$tmp/display" ]; do

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -128,6 +129,8 @@ TEST_F(PosixSettings, ASettingsDirectoryCopyThatCannotBeUpdatedIsRemoved) {
     put(stuck, with_best(90000));
     fs::create_symlink(stuck, settings_copy());
     put(run_copy(), with_best(95000));
+    // The run directory's copy is the older one, so the stuck copy is the one read.
+    fs::last_write_time(run_copy(), fs::file_time_type::clock::now() - std::chrono::hours(1));
     EXPECT_EQ(best_read(), 90000);
     ::testing::internal::CaptureStderr();
     EXPECT_TRUE(files().write_settings(CONFIGFILE, with_best(85000), nullptr));

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,8 @@ TEST_F(ConfigFiles, PaddingBytesAreCarriedThroughAndTheBestLapIsWritten) {
 TEST_F(ConfigFiles, TheSettingsDirectoryCopyIsReadFirstAndWrittenToo) {
     put(settings_file(), image(1, 0, 0, 1, 90000));
     put(cwd_file(), image(0, 0, 0, 0, 95000));
+    // The run directory's copy is the older one: written later, it would be the one read.
+    fs::last_write_time(cwd_file(), fs::file_time_type::clock::now() - std::chrono::hours(1));
     CONFIGWORK c = {};
     read_config(&c, files(settings));
     EXPECT_EQ(c.best, 90000);
