@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "framed_image.h"
 #include "platform/draw/box.h"
 #include "platform/draw/box_font.h"
 
@@ -44,25 +45,7 @@ TEST(BoxFont, HasAGlyphForEveryCharacterOfTheTextsAndQuestionMarksForOthers) {
     EXPECT_EQ(platform::box_glyph(0xFF8C).advance, 8);   // ﾌ
 }
 
-// A 60 x 30 image inside a larger buffer whose margin must stay untouched.
-struct Framed {
-    static constexpr int32_t PITCH = 70, ROWS = 40, X = 5, Y = 5, W = 60, H = 30;
-    static constexpr uint32_t GUARD = 0x12345678;
-    std::vector<uint32_t> buffer = std::vector<uint32_t>(PITCH * ROWS, GUARD);
-    platform::ArgbImage image() { return {&buffer[Y * PITCH + X], W, H, PITCH}; }
-    uint32_t at(int32_t x, int32_t y) const { return buffer[(Y + y) * PITCH + X + x]; }
-    bool margin_untouched() const {
-        for (int32_t y = 0; y < ROWS; ++y) {
-            for (int32_t x = 0; x < PITCH; ++x) {
-                const bool inside = x >= X && x < X + W && y >= Y && y < Y + H;
-                if (!inside && buffer[y * PITCH + x] != GUARD) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-};
+using Framed = FramedImage<60>;
 
 TEST(BoxFont, BlendsInkOverPaperByCoverageAndClips) {
     constexpr uint32_t INK = 0xFF0000FF, PAPER = 0xFFFFFF00;

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
+#include "framed_image.h"
 #include "platform/draw/font.h"
 #include "platform/posix/settings_dir.h"
 
@@ -21,25 +20,7 @@ TEST(Font, MeasuresHalfAndFullWidthCells) {
     EXPECT_EQ(platform::text_width("\xFF", 1), FONT_CELL_W);
 }
 
-// A 40 x 30 image inside a larger buffer whose margin must stay untouched.
-struct Framed {
-    static constexpr int32_t PITCH = 50, ROWS = 40, X = 5, Y = 5, W = 40, H = 30;
-    static constexpr uint32_t GUARD = 0x12345678;
-    std::vector<uint32_t> buffer = std::vector<uint32_t>(PITCH * ROWS, GUARD);
-    platform::ArgbImage image() { return {&buffer[Y * PITCH + X], W, H, PITCH}; }
-    uint32_t at(int32_t x, int32_t y) const { return buffer[(Y + y) * PITCH + X + x]; }
-    bool margin_untouched() const {
-        for (int32_t y = 0; y < ROWS; ++y) {
-            for (int32_t x = 0; x < PITCH; ++x) {
-                const bool inside = x >= X && x < X + W && y >= Y && y < Y + H;
-                if (!inside && buffer[y * PITCH + x] != GUARD) {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-};
+using Framed = FramedImage<40>;
 
 TEST(Font, DrawsGlyphPixelsOnTheCellBackground) {
     Framed f;
