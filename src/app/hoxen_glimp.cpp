@@ -39,24 +39,6 @@ void catch_signals() {
     }
 }
 
-// A run of the game, recorded: the races are kept beside the settings file.
-int play(platform::Platform& desktop) {
-    replay::Recorder recorder;
-    replay::RecordingPlatform plat(desktop, recorder);
-    replay::RaceKeeper keeper(recorder, desktop.files());
-    TraceLog log;
-    Game g;
-    g.trace = &log;
-    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
-        recorder.frame(game, mode, s_mode, log);
-        keeper.frame(game, mode, s_mode);
-        log = TraceLog();
-    };
-    const int result = WinMain(g, plat);
-    keeper.finish();
-    return result;
-}
-
 // A recording played in the window with its sound; the settings file is not touched.
 int play_back(platform::Platform& desktop, const char* path) {
     std::vector<uint8_t> bytes;
@@ -94,5 +76,5 @@ int main(int argc, char** argv) {
     }
     const std::unique_ptr<platform::Platform> desktop = make_desktop_platform();
     catch_signals();
-    return replaying ? play_back(*desktop, argv[2]) : play(*desktop);
+    return replaying ? play_back(*desktop, argv[2]) : replay::play_keeping_races(*desktop);
 }

@@ -30,21 +30,7 @@ void report_frame(const Game& g) {
 
 int run_in_real_time() {
     platform::WebPlatform web;
-    replay::Recorder recorder;
-    replay::RecordingPlatform plat(web, recorder);
-    replay::RaceKeeper keeper(recorder, web.files());
-    TraceLog log;
-    Game g;
-    g.trace = &log;
-    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
-        recorder.frame(game, mode, s_mode, log);
-        keeper.frame(game, mode, s_mode);
-        log = TraceLog();
-        report_frame(game);
-    };
-    const int code = WinMain(g, plat);
-    keeper.finish();
-    return code;
+    return replay::play_keeping_races(web, report_frame);
 }
 
 // The recording the page brought, played in the window with its sound; the settings in the

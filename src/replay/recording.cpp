@@ -313,4 +313,24 @@ void RaceKeeper::race_left() {
     race_first_tick_ = -1;
 }
 
+int play_keeping_races(platform::Platform& backend, const std::function<void(const Game&)>& then) {
+    Recorder recorder;
+    RecordingPlatform plat(backend, recorder);
+    RaceKeeper keeper(recorder, backend.files());
+    TraceLog log;
+    Game g;
+    g.trace = &log;
+    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
+        recorder.frame(game, mode, s_mode, log);
+        keeper.frame(game, mode, s_mode);
+        log = TraceLog();
+        if (then) {
+            then(game);
+        }
+    };
+    const int result = WinMain(g, plat);
+    keeper.finish();
+    return result;
+}
+
 }  // namespace replay

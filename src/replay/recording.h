@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -159,5 +160,10 @@ class RaceKeeper {
     int32_t last_best_ = -1;
     bool data_hashed_ = false;
 };
+
+// A whole run of the game on backend, recorded, its races kept beside the settings file;
+// then, when given, sees each frame. Gives the game's exit code.
+int play_keeping_races(platform::Platform& backend,
+                       const std::function<void(const Game&)>& then = nullptr);
 
 }  // namespace replay
