@@ -47,6 +47,24 @@ start_xvfb() {
     export DISPLAY
 }
 
+# Starts openbox on the display, as on a desktop where the window manager places windows
+# and takes full screen; it is given half a second to take over the screen.
+start_wm() {
+    HOME="$tmp" openbox --sm-disable >"$tmp/wm.log" 2>&1 &
+    wm_pid=$!
+    sleep 0.5
+}
+
+# Ends the window manager, if one runs, and the display, before the next round starts a
+# fresh display.
+stop_display() {
+    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+    wm_pid=""
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
+}
+
 # Copies the four data files from the source tree's data/ into the directory $1.
 copy_data() {
     mkdir -p "$1"

@@ -76,11 +76,7 @@ ends_with() {
 
 for wm in bare openbox; do
     start_xvfb
-    if [ "$wm" = openbox ]; then
-        HOME="$tmp" openbox --sm-disable >"$tmp/wm.log" 2>&1 &
-        wm_pid=$!
-        sleep 0.5
-    fi
+    [ "$wm" = openbox ] && start_wm
 
     # A missing file, before any window; OK ends the program.
     rm -rf "$tmp/empty" && mkdir -p "$tmp/empty"
@@ -145,10 +141,6 @@ for wm in bare openbox; do
     row=$(od -An -tu4 -j4 -N4 "$tmp/run/quorl008.cfg" | tr -d ' ')
     [ "$row" = 0 ] || fail "$wm: the settings hold row $row, not 0"
 
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    wm_pid=""
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+    stop_display
 done
 echo "ok: the three boxes drawn legibly and answered, without and with a window manager"

@@ -66,11 +66,7 @@ saved_row() {
 
 for wm in bare openbox; do
     start_xvfb
-    if [ "$wm" = openbox ]; then
-        HOME="$tmp" openbox --sm-disable >"$tmp/wm.log" 2>&1 &
-        wm_pid=$!
-        sleep 0.5
-    fi
+    [ "$wm" = openbox ] && start_wm
     rm -rf "$tmp/run" "$tmp/pictures"
     copy_data "$tmp/run"
     start_game
@@ -132,10 +128,6 @@ sys.exit(0 if (i.size, i.mode) == ((320, 240), 'RGB') else f'{i.size} {i.mode}')
     end_game
     [ "$(saved_row)" = 5 ] || fail "$wm: the settings hold row $(saved_row), not 5"
 
-    [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-    wm_pid=""
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+    stop_display
 done
 echo "ok: rows 0 to 5, resized, maximised, Alt+Enter, F11 and F12, without and with a window manager"

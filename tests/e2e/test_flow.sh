@@ -21,9 +21,7 @@ mkdir -p "$artifacts"
 e2e_begin flow
 
 start_xvfb
-HOME="$tmp" openbox --sm-disable >"$tmp/wm.log" 2>&1 &
-wm_pid=$!
-sleep 0.5
+start_wm
 
 copy_data "$tmp/run"
 
