@@ -39,11 +39,11 @@ constexpr int64_t TAKES = 5;
 // A device that has always finished its blocks: every sound step is an output tick.
 class DoneWave : public platform::WaveOut {
   public:
-    bool open() override { return true; }
+    bool open_device() override { return true; }
     void write(int, const uint8_t*) override {}
     bool done(int) override { return true; }
     void reset() override {}
-    void close() override {}
+    void close_device() override {}
 };
 
 struct Text {

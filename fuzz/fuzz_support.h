@@ -33,11 +33,11 @@ inline platform::MemoryFiles shipped_data_files(const std::filesystem::path& dir
 class AlwaysDoneWave : public platform::WaveOut {
   public:
     explicit AlwaysDoneWave(bool opens) : opens_(opens) {}
-    bool open() override { return opens_; }
+    bool open_device() override { return opens_; }
     void write(int, const uint8_t*) override {}
     bool done(int) override { return true; }
     void reset() override {}
-    void close() override {}
+    void close_device() override {}
 
   private:
     bool opens_;

@@ -86,14 +86,14 @@ class WaveOut {
     static constexpr int BLOCK_BYTES = 2048;
     virtual ~WaveOut() = default;
     // Opens the default output device; false when there is none.
-    virtual bool open() = 0;
+    virtual bool open_device() = 0;
     // Queues block slot (0 or 1) with 2,048 samples; clears its done flag.
     virtual void write(int slot, const uint8_t* samples) = 0;
     // True once the device has played the block last written to slot.
     virtual bool done(int slot) = 0;
     // Stops playback and marks both slots done.
     virtual void reset() = 0;
-    virtual void close() = 0;
+    virtual void close_device() = 0;
 };
 
 // ---------------------------------------------------------------- the platform

@@ -294,10 +294,10 @@ void PlaybackPlatform::about_box(const char*, const platform::AboutPicture&) {
     // The recording holds what came after the box; playback does not wait for it.
 }
 
-bool PlaybackPlatform::Wave::open() {
+bool PlaybackPlatform::Wave::open_device() {
     const bool opened = p_.answer(Question::WaveOpen, "the wave device");
     if (opened && p_.output_ != nullptr) {
-        output_open_ = p_.output_->wave().open();
+        output_open_ = p_.output_->wave().open_device();
     }
     return opened;
 }
@@ -331,9 +331,9 @@ void PlaybackPlatform::Wave::reset() {
     }
 }
 
-void PlaybackPlatform::Wave::close() {
+void PlaybackPlatform::Wave::close_device() {
     if (output_open_) {
-        p_.output_->wave().close();
+        p_.output_->wave().close_device();
         output_open_ = false;
     }
 }

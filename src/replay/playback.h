@@ -80,11 +80,11 @@ class PlaybackPlatform final : public platform::Platform {
     class Wave final : public platform::WaveOut {
       public:
         explicit Wave(PlaybackPlatform& p) : p_(p) {}
-        bool open() override;
+        bool open_device() override;
         void write(int slot, const uint8_t* samples) override;
         bool done(int slot) override;
         void reset() override;
-        void close() override;
+        void close_device() override;
 
       private:
         PlaybackPlatform& p_;

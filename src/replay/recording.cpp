@@ -254,8 +254,8 @@ uint32_t RecordingPlatform::get_tick_count() {
     return now;
 }
 
-bool RecordingPlatform::Wave::open() {
-    const bool yes = inner_.open();
+bool RecordingPlatform::Wave::open_device() {
+    const bool yes = inner_.open_device();
     recorder_.answer(Question::WaveOpen, yes);
     return yes;
 }

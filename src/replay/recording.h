@@ -90,11 +90,11 @@ class RecordingPlatform final : public platform::Platform {
     class Wave final : public platform::WaveOut {
       public:
         Wave(platform::WaveOut& inner, Recorder& recorder) : inner_(inner), recorder_(recorder) {}
-        bool open() override;
+        bool open_device() override;
         void write(int slot, const uint8_t* samples) override { inner_.write(slot, samples); }
         bool done(int slot) override;
         void reset() override { inner_.reset(); }
-        void close() override { inner_.close(); }
+        void close_device() override { inner_.close_device(); }
 
       private:
         platform::WaveOut& inner_;

@@ -32,7 +32,7 @@ void open_wave_out(SOUNDWORK* sp, platform::WaveOut* hw) {
         std::memset(w.data, 0x80, SND_BLOCK);
     }
     sp->hw = hw;
-    if (hw == nullptr || !hw->open()) {
+    if (hw == nullptr || !hw->open_device()) {
         sp->snd_hard_f = 0;
         return;
     }
@@ -63,7 +63,7 @@ void sound_setup(SOUNDWORK* sp, platform::WaveOut* hw, platform::Files& files) {
 void sound_shutdown(SOUNDWORK* sp) {
     if (sp->snd_hard_f != 0) {
         sp->hw->reset();
-        sp->hw->close();
+        sp->hw->close_device();
         sp->snd_hard_f = 0;
     }
     sp->hgm_ringbuff.reset();

@@ -259,9 +259,9 @@ TEST(VirtualWave, OpensOnlyWithADevice) {
     HeadlessOptions o;
     o.no_audio_device = true;
     HeadlessPlatform none(o);
-    EXPECT_FALSE(none.wave().open());
+    EXPECT_FALSE(none.wave().open_device());
     HeadlessPlatform some{HeadlessOptions{}};
-    EXPECT_TRUE(some.wave().open());
+    EXPECT_TRUE(some.wave().open_device());
 }
 
 TEST(VirtualWave, PlaysBlocksInOrderWithoutDrift) {
@@ -270,7 +270,7 @@ TEST(VirtualWave, PlaysBlocksInOrderWithoutDrift) {
     HeadlessPlatform plat(o);
     plat.set_timer(24);
     platform::WaveOut& w = plat.wave();
-    ASSERT_TRUE(w.open());
+    ASSERT_TRUE(w.open_device());
     uint8_t block[2][platform::WaveOut::BLOCK_BYTES];
     for (int b = 0; b < 2; ++b) {
         std::fill(std::begin(block[b]), std::end(block[b]), static_cast<uint8_t>(b + 1));
@@ -301,7 +301,7 @@ TEST(VirtualWave, AnIdleDeviceStartsABlockAtOnceAndResetMarksBothDone) {
     HeadlessPlatform plat(o);
     plat.set_timer(24);
     platform::WaveOut& w = plat.wave();
-    ASSERT_TRUE(w.open());
+    ASSERT_TRUE(w.open_device());
     const uint8_t block[platform::WaveOut::BLOCK_BYTES] = {};
     for (int i = 0; i < 50; ++i) {
         plat.get_message();  // 1,200 ms with nothing queued

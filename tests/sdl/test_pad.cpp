@@ -28,11 +28,11 @@ using platform::Msg;
 // No sound device: the sound step stays out of the comparison.
 class NoWave final : public platform::WaveOut {
   public:
-    bool open() override { return false; }
+    bool open_device() override { return false; }
     void write(int, const uint8_t*) override {}
     bool done(int) override { return true; }
     void reset() override {}
-    void close() override {}
+    void close_device() override {}
 };
 
 // The SDL backend with the game's clock advanced by each tick, ticks as fast as the game

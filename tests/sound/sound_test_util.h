@@ -28,7 +28,7 @@ class FakeWaveOut : public platform::WaveOut {
     std::vector<Write> writes;
     int opens = 0, resets = 0, closes = 0;
 
-    bool open() override {
+    bool open_device() override {
         ++opens;
         return open_ok;
     }
@@ -43,7 +43,7 @@ class FakeWaveOut : public platform::WaveOut {
         ++resets;
         slot_done[0] = slot_done[1] = true;
     }
-    void close() override { ++closes; }
+    void close_device() override { ++closes; }
 };
 
 // One clip of the bank built in memory.

@@ -16,7 +16,7 @@ int64_t VirtualWaveOut::now_samples() const {
     return static_cast<int64_t>(*elapsed_ms_) * WAVE_RATE / 1000;
 }
 
-bool VirtualWaveOut::open() {
+bool VirtualWaveOut::open_device() {
     open_ = !no_device_;
     return open_;
 }
@@ -44,7 +44,7 @@ void VirtualWaveOut::reset() {
     queue_end_ = now_samples();
 }
 
-void VirtualWaveOut::close() {
+void VirtualWaveOut::close_device() {
     open_ = false;
 }
 

@@ -30,11 +30,11 @@ class VirtualWaveOut final : public WaveOut {
     VirtualWaveOut(const uint64_t* elapsed_ms, bool no_device)
         : elapsed_ms_(elapsed_ms), no_device_(no_device) {}
 
-    bool open() override;
+    bool open_device() override;
     void write(int slot, const uint8_t* samples) override;
     bool done(int slot) override;
     void reset() override;
-    void close() override;
+    void close_device() override;
 
     bool is_open() const { return open_; }
     // Every block written, in order.

@@ -45,7 +45,7 @@ class QuietStderr {
 };
 
 // Opens the default output device with the audio library quiet; 0 when there is none.
-uint32_t open_device(const SDL_AudioSpec& want, SDL_AudioSpec* have) {
+uint32_t open_sdl_device(const SDL_AudioSpec& want, SDL_AudioSpec* have) {
     const QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return 0;
@@ -61,10 +61,10 @@ uint32_t open_device(const SDL_AudioSpec& want, SDL_AudioSpec* have) {
 }  // namespace
 
 SdlWaveOut::~SdlWaveOut() {
-    close();
+    close_device();
 }
 
-bool SdlWaveOut::open() {
+bool SdlWaveOut::open_device() {
     if (dev_ != 0) {
         return true;
     }
@@ -76,7 +76,7 @@ bool SdlWaveOut::open() {
     want.callback = &SdlWaveOut::callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    dev_ = open_device(want, &have);
+    dev_ = open_sdl_device(want, &have);
     if (dev_ == 0) {
         std::fputs("no sound device: sound off\n", stderr);
         return false;
@@ -121,7 +121,7 @@ void SdlWaveOut::reset() {
     SDL_UnlockAudioDevice(dev_);
 }
 
-void SdlWaveOut::close() {
+void SdlWaveOut::close_device() {
     if (dev_ == 0) {
         return;
     }

@@ -16,11 +16,11 @@ class SdlWaveOut final : public platform::WaveOut {
     SdlWaveOut& operator=(const SdlWaveOut&) = delete;
     ~SdlWaveOut() override;
 
-    bool open() override;
+    bool open_device() override;
     void write(int slot, const uint8_t* samples) override;
     bool done(int slot) override;
     void reset() override;
-    void close() override;
+    void close_device() override;
 
     // Callback runs that found no block ready and played silence, counted from the first
     // block written after open or reset: the gaps a listener hears. For measuring tools.

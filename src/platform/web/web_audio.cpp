@@ -4,7 +4,7 @@
 
 namespace platform {
 
-bool WebWaveOut::open() {
+bool WebWaveOut::open_device() {
     return hg_js_audio_open() != 0;
 }
 
@@ -22,7 +22,7 @@ void WebWaveOut::reset() {
     hg_js_audio_reset();
 }
 
-void WebWaveOut::close() {
+void WebWaveOut::close_device() {
     hg_js_audio_close();
 }
 

@@ -12,11 +12,11 @@ namespace platform {
 
 class WebWaveOut final : public WaveOut {
   public:
-    bool open() override;
+    bool open_device() override;
     void write(int slot, const uint8_t* samples) override;
     bool done(int slot) override;
     void reset() override;
-    void close() override;
+    void close_device() override;
 };
 
 }  // namespace platform
