@@ -114,6 +114,10 @@ test('the page in real time', async (t) => {
               `the race clock went from ${early.clock} to ${late.clock}`);
     const audio = await page.evaluate(() => window.hg.audio());
     assert.equal(audio.underruns, 0, 'the wave blocks followed each other without a gap');
+    // A block is written when the one before the last has played, so about a block of sound
+    // is queued ahead of it, also for the first blocks after the sound starts.
+    assert.ok(audio.leastLead >= 1024,
+              `a block was queued only ${audio.leastLead} samples ahead of the output`);
     assert.ok(audio.blocks >= 20, `${audio.blocks} wave blocks`);
     assert.equal(await page.evaluate(() => window.scrollY), 0, 'Space and the arrows scroll not');
     assert.deepEqual(page.errors, []);

@@ -301,6 +301,7 @@
       this.silentEnd = 0;         // page milliseconds: the same before the context runs
       this.blocks = 0;
       this.underruns = 0;         // blocks that found the output already dry
+      this.leastLead = null;      // context samples: the least sound queued ahead of a block
     }
 
     open() {
@@ -340,10 +341,25 @@
           this.underruns += 1;
         }
         at = Math.ceil((context.currentTime + LEAD_SECONDS) * RATE);
+        this.endSilence();
+      } else {
+        this.leastLead = Math.min(this.leastLead ?? Infinity, at - now);
       }
       const source = scheduleBlock(context, bytes, at);
       this.queueEnd = at + BLOCK;
       this.slots[slot] = {silent: false, end: this.queueEnd, source};
+    }
+
+    // When the sound starts, a slot still passing in silence would be written again only
+    // once its time on the page's clock is up, with no more than the lead of the block
+    // just started queued ahead of it. It counts as played at once instead, so that the
+    // next block follows this one a whole block ahead of the output.
+    endSilence() {
+      for (const s of this.slots) {
+        if (s && s.silent) {
+          s.end = 0;
+        }
+      }
     }
 
     done(slot) {
@@ -651,7 +667,12 @@
     blocks: () => lockstepBlocks.slice(),
     // The page time of every tick, with ?measure.
     ticks: () => tickTimes.slice(),
-    audio: () => ({state: audio.state(), blocks: audio.blocks, underruns: audio.underruns}),
+    audio: () => ({
+      state: audio.state(),
+      blocks: audio.blocks,
+      underruns: audio.underruns,
+      leastLead: audio.leastLead,
+    }),
     // Page time of the first picture, in milliseconds from the start of the page's load.
     firstPicture: () => firstPicture,
     // How a wave block is played, for a test on an offline audio context.
