@@ -352,7 +352,12 @@ int main(int argc, char** argv) {
     size_t quads = 0;
     size_t lines = 0;
     size_t steps = 0;
+    size_t swept = 0;
     for (const Frame& f : frames) {
+        for (const TunnelQuad& q : f.quads) {
+            swept += std::max({std::abs(q.m2x - q.m1x), std::abs(q.m2y - q.m1y),
+                               std::abs(q.s2x - q.s1x), std::abs(q.s2y - q.s1y)});
+        }
         quads += f.quads.size();
         lines += f.walks.size();
         for (const Walk& w : f.walks) {
@@ -362,9 +367,9 @@ int main(int argc, char** argv) {
     const size_t n = frames.size();
     std::printf("machine: %s\n", cpu_model().c_str());
     std::printf(
-        "a lap: %lld frames, %zu of them replayed: %zu quads, %zu lines that draw, %zu steps a "
-        "frame\n",
-        static_cast<long long>(lap_frames), n, quads / n, lines / n, steps / n);
+        "a lap: %lld frames, %zu of them replayed: %zu quads, %zu lines swept, %zu that draw, "
+        "%zu steps a frame\n",
+        static_cast<long long>(lap_frames), n, quads / n, swept / n, lines / n, steps / n);
     std::vector<Round> results;
     for (int i = 0; i < rounds; ++i) {
         double race = 0;

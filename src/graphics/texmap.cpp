@@ -11,13 +11,21 @@ namespace {
 
 constexpr uint32_t COUNT_LIMIT_16 = 65535;
 
-uint32_t magnitude(int32_t d) {
-    return d < 0 ? 0u - static_cast<uint32_t>(d) : d;
+// The sign of a difference as a mask: all ones when it is negative. The helpers compute
+// from it rather than branch on it: across the lines of a sweep a branch on a sign is
+// mispredicted often enough to cost more than the arithmetic.
+inline uint32_t sign_mask(int32_t d) {
+    return static_cast<uint32_t>(d >> 31);
+}
+
+inline uint32_t magnitude(int32_t d) {
+    const uint32_t m = sign_mask(d);
+    return (static_cast<uint32_t>(d) ^ m) - m;
 }
 
 // A difference of 0 counts as positive.
-int32_t direction(int32_t d) {
-    return d < 0 ? -1 : 1;
+inline int32_t direction(int32_t d) {
+    return (d >> 31) | 1;
 }
 
 // Spreads a distance over c steps: whole part q and 8-bit fraction r, with an 8-bit
@@ -74,7 +82,7 @@ inline Line make_line(int32_t ex, int32_t ey, intptr_t d_bwide, int32_t swide, i
     const uint32_t ax = magnitude(ex);
     const uint32_t ay = magnitude(ey);
     const intptr_t x_step = direction(ex);
-    const intptr_t y_step = ey < 0 ? -d_bwide : d_bwide;
+    const intptr_t y_step = direction(ey) * d_bwide;
     Line l{};
     uint32_t minor_distance = 0;
     if (ay < ax) {
@@ -199,6 +207,9 @@ template <bool Keyed>
         return;
     }
     uint32_t a = g;
+    // Four steps a round: a step is a dozen instructions, and the count and the branch of
+    // each round weigh on it (unrolled further, or the other loops too, it is slower).
+#pragma GCC unroll 4
     for (uint32_t k = l.count - 2; k != 0; --k) {
         const intptr_t m = minor & -static_cast<intptr_t>(__builtin_add_overflow(a, g, &a));
         put<Keyed>(p + m, v, key);

@@ -183,10 +183,12 @@ void draw_slot(const Quads& quads, const RINGWALLWORK* rwp, const GYOURETU* f, c
     for (int j = 0; j < RING_FACES; j += face_step) {
         const FACEBMP& b = chip->fbmp[j];
         const uint8_t cells = face_cells(rwp, b, wide_factor);
-        const bool keyed = b.f_h == 0 && cells != CELL_SOLID;
-        if (keyed && cells == CELL_CLEAR) {
+        // Bitwise, not short-circuit: one branch a face, not three that follow the atlas.
+        const bool see_through = b.f_h == 0;
+        if (see_through & (cells == CELL_CLEAR)) {
             continue;  // a see-through face: its fill would draw nothing
         }
+        const bool keyed = see_through & (cells != CELL_SOLID);
         draw_face(quads, &g, &t, &shape->face[j], keyed, b.px, b.py, wide_factor * b.wide, b.hight);
     }
 }
