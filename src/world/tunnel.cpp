@@ -133,9 +133,12 @@ inline void project(const CornerPair& v, P2D* a, P2D* b) {
     toshi(b, TUNNEL_SCREEN_DISTANCE, &pb);
 }
 
+// Forced inline into the slot's loop over its faces: a frame tests a thousand faces, and a
+// call for each costs more than the extra code.
 template <typename Quads>
-int16_t draw_face(const Quads& quads, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
-                  bool keyed, int px, int py, int wide, int hight) {
+[[gnu::always_inline]] inline int16_t draw_face(const Quads& quads, const GYOURETU* gp,
+                                                const P3D* pdis, const FACE3D* pface, bool keyed,
+                                                int px, int py, int wide, int hight) {
     const CornerPair m = to_view(*gp, *pdis, pface->m1, pface->m2);
     if (!faces_eye(corner(m, 0), turn(*gp, pface->h))) {
         return 0;
