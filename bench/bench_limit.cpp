@@ -244,6 +244,24 @@ inline void store_walk(const Walk& w, uint8_t* frame) {
     }
 }
 
+// Each walk over a frame's lines is a function of its own, aligned to a cache line. Inlined
+// into the timing loop, its inner loop moved with whatever code the build put before it,
+// and that alone moved the best case by a fifth from one build of the benchmark to the
+// next.
+[[gnu::noinline, gnu::aligned(64)]] void best_walks(const std::vector<Walk>& walks, uint8_t* frame,
+                                                    const uint8_t* atlas) {
+    for (const Walk& w : walks) {
+        best_walk(w, frame, atlas);
+    }
+}
+
+[[gnu::noinline, gnu::aligned(64)]] void store_walks(const std::vector<Walk>& walks,
+                                                     uint8_t* frame) {
+    for (const Walk& w : walks) {
+        store_walk(w, frame);
+    }
+}
+
 struct Round {
     double race, tunnel, fills, best, stores, backdrop, hud;
     double ratio() const { return race / (best + backdrop + hud); }
@@ -273,19 +291,11 @@ Round replay(Race& race, const std::vector<Frame>& frames) {
     }
     for (const Frame& f : frames) {
         touch(f.walks);
-        t.best += timed([&] {
-            for (const Walk& w : f.walks) {
-                best_walk(w, s.frame, s.atlas);
-            }
-        });
+        t.best += timed([&] { best_walks(f.walks, s.frame, s.atlas); });
     }
     for (const Frame& f : frames) {
         touch(f.walks);
-        t.stores += timed([&] {
-            for (const Walk& w : f.walks) {
-                store_walk(w, s.frame);
-            }
-        });
+        t.stores += timed([&] { store_walks(f.walks, s.frame); });
     }
     for (const Frame& f : frames) {
         t.backdrop += timed([&] {
