@@ -99,13 +99,37 @@ struct CornerPair {
     Lanes x, y, z;
 };
 
+// A slot's transform into view space, G and then T, with every entry in both lanes: made
+// once for all the faces of the slot, not spread into the lanes again for every corner pair.
+struct ViewTransform {
+    const GYOURETU* g;  // for the facing test's normal
+    Lanes a, b, c, d, e, f, gg, h, i;
+    Lanes tx, ty, tz;
+};
+
+ViewTransform view_transform(const GYOURETU& g, const P3D& t) {
+    return {&g,
+            Lanes{g.a, g.a},
+            Lanes{g.b, g.b},
+            Lanes{g.c, g.c},
+            Lanes{g.d, g.d},
+            Lanes{g.e, g.e},
+            Lanes{g.f, g.f},
+            Lanes{g.g, g.g},
+            Lanes{g.h, g.h},
+            Lanes{g.i, g.i},
+            Lanes{t.x, t.x},
+            Lanes{t.y, t.y},
+            Lanes{t.z, t.z}};
+}
+
 // Two ring-local corners into view space: G p + T, as mul_g and then plus_p3d.
-inline CornerPair to_view(const GYOURETU& g, const P3D& t, const P3D& p, const P3D& q) {
+inline CornerPair to_view(const ViewTransform& v, const P3D& p, const P3D& q) {
     const Lanes x = {p.x, q.x};
     const Lanes y = {p.y, q.y};
     const Lanes z = {p.z, q.z};
-    return {g.a * x + g.b * y + g.c * z + t.x, g.d * x + g.e * y + g.f * z + t.y,
-            g.g * x + g.h * y + g.i * z + t.z};
+    return {v.a * x + v.b * y + v.c * z + v.tx, v.d * x + v.e * y + v.f * z + v.ty,
+            v.gg * x + v.h * y + v.i * z + v.tz};
 }
 
 P3D corner(const CornerPair& v, int k) {
@@ -136,17 +160,17 @@ inline void project(const CornerPair& v, P2D* a, P2D* b) {
 // Forced inline into the slot's loop over its faces: a frame tests a thousand faces, and a
 // call for each costs more than the extra code.
 template <typename Quads>
-[[gnu::always_inline]] inline int16_t draw_face(const Quads& quads, const GYOURETU* gp,
-                                                const P3D* pdis, const FACE3D* pface, bool keyed,
-                                                int px, int py, int wide, int hight) {
-    const CornerPair m = to_view(*gp, *pdis, pface->m1, pface->m2);
-    if (!faces_eye(corner(m, 0), turn(*gp, pface->h))) {
+[[gnu::always_inline]] inline int16_t draw_face(const Quads& quads, const ViewTransform& v,
+                                                const FACE3D* pface, bool keyed, int px, int py,
+                                                int wide, int hight) {
+    const CornerPair m = to_view(v, pface->m1, pface->m2);
+    if (!faces_eye(corner(m, 0), turn(*v.g, pface->h))) {
         return 0;
     }
     // Every corner must lie in front of the eye and project into the guard band. The tests
     // give the same answer in any order: all four corners go to view space and then are
     // projected together, two at a time.
-    const CornerPair s = to_view(*gp, *pdis, pface->s1, pface->s2);
+    const CornerPair s = to_view(v, pface->s1, pface->s2);
     if (m.z[0] < 0.0 || m.z[1] < 0.0 || s.z[0] < 0.0 || s.z[1] < 0.0) {
         return 0;  // nothing is clipped: a corner behind the eye drops the quad
     }
@@ -183,6 +207,7 @@ void draw_slot(const Quads& quads, const RINGWALLWORK* rwp, const GYOURETU* f, c
     P3D rel = chip->dir;
     mtrix_g(&g, f, &chip->roll);
     mul_g(&t, f, minus_p3d(&rel, eye));
+    const ViewTransform v = view_transform(g, t);
     for (int j = 0; j < RING_FACES; j += face_step) {
         const FACEBMP& b = chip->fbmp[j];
         const uint8_t cells = face_cells(rwp, b, wide_factor);
@@ -192,7 +217,7 @@ void draw_slot(const Quads& quads, const RINGWALLWORK* rwp, const GYOURETU* f, c
             continue;  // a see-through face: its fill would draw nothing
         }
         const bool keyed = see_through & (cells != CELL_SOLID);
-        draw_face(quads, &g, &t, &shape->face[j], keyed, b.px, b.py, wide_factor * b.wide, b.hight);
+        draw_face(quads, v, &shape->face[j], keyed, b.px, b.py, wide_factor * b.wide, b.hight);
     }
 }
 
@@ -240,10 +265,12 @@ void list_tunnel_quads(const RINGWALLWORK* rwp, const PLAYERWORK* pp,
 
 int16_t print_face(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                    const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face(ToFills{wgp, pbmp}, gp, pdis, pface, true, px, py, wide, hight);
+    return draw_face(ToFills{wgp, pbmp}, view_transform(*gp, *pdis), pface, true, px, py, wide,
+                     hight);
 }
 
 int16_t print_face_h(WGBITMAP* wgp, const GYOURETU* gp, const P3D* pdis, const FACE3D* pface,
                      const WGBITMAP* pbmp, int px, int py, int wide, int hight) {
-    return draw_face(ToFills{wgp, pbmp}, gp, pdis, pface, false, px, py, wide, hight);
+    return draw_face(ToFills{wgp, pbmp}, view_transform(*gp, *pdis), pface, false, px, py, wide,
+                     hight);
 }
