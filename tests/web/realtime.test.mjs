@@ -98,8 +98,11 @@ test('the page in real time', async (t) => {
     const page = await gamePage(browser, site);
     assert.equal((await page.evaluate(() => window.hg.audio())).state, 'none',
                  'no sound before the first key');
+    const status = () => page.evaluate(() => document.getElementById('status').textContent);
+    assert.match(await status(), /^Press a key to start the sound/);
     await hold(page, 's', 200);
     assert.equal((await page.evaluate(() => window.hg.audio())).state, 'running');
+    assert.equal(await status(), 'F1 tells about the game.', 'the hint to start the sound goes');
     await page.keyboard.down(' ');
     await sleep(2500);
     const early = await state(page);

@@ -31,6 +31,21 @@
     statusEl.textContent = text;
   }
 
+  // The status line's hint before a key has started the sound, and once it plays.
+  const HINTS = {
+    game: ['Press a key to start the sound; F1 tells about the game.', 'F1 tells about the game.'],
+    replay: ['Playing a recording (press a key for its sound); Esc ends it.',
+             'Playing a recording; Esc ends it.'],
+  };
+
+  function soundStarted() {
+    for (const [before, after] of Object.values(HINTS)) {
+      if (statusEl.textContent === before) {
+        setStatus(after);
+      }
+    }
+  }
+
   // ---------------------------------------------------------------- data files
 
   // Each file as {name, bytes} once read; bytes is null and missing true when the server
@@ -319,7 +334,7 @@
       } catch (error) {
         this.context = new AudioContext();
       }
-      this.context.resume().catch(() => {});
+      this.context.resume().then(soundStarted, () => {});
     }
 
     running() {
@@ -732,8 +747,8 @@
         markReady();
       }
       setStatus(lockstep    ? 'Lock-step test mode: window.hg.tick(keys) runs a tick.'
-                : replaying ? 'Playing a recording (press a key for its sound); Esc ends it.'
-                            : 'Press a key to start the sound; F1 tells about the game.');
+                : replaying ? HINTS.replay[0]
+                            : HINTS.game[0]);
     },
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
