@@ -118,8 +118,11 @@ test('the page in real time', async (t) => {
     const audio = await page.evaluate(() => window.hg.audio());
     assert.equal(audio.underruns, 0, 'the wave blocks followed each other without a gap');
     // A block is written when the one before the last has played, so about a block of sound
-    // is queued ahead of it, also for the first blocks after the sound starts.
-    assert.ok(audio.leastLead >= 1024,
+    // (2,048 samples, less the tick's wait) is queued ahead of it, also for the first blocks
+    // after the sound starts. The page gives the first block on a dry output 50 ms (552
+    // samples); a block that had no more than that ahead of it was written as if the output
+    // had just run dry. The bound leaves room for a stall of about 100 ms.
+    assert.ok(audio.leastLead >= 700,
               `a block was queued only ${audio.leastLead} samples ahead of the output`);
     assert.ok(audio.blocks >= 20, `${audio.blocks} wave blocks`);
     assert.equal(await page.evaluate(() => window.scrollY), 0, 'Space and the arrows scroll not');
