@@ -25,7 +25,7 @@ inline uint32_t magnitude(int32_t d) {
 
 // A difference of 0 counts as positive.
 inline int32_t direction(int32_t d) {
-    return (d >> 31) | 1;
+    return static_cast<int32_t>(sign_mask(d) | 1);
 }
 
 // Spreads a distance over c steps: whole part q and 8-bit fraction r, with an 8-bit

@@ -38,6 +38,12 @@
              'Playing a recording; Esc ends it.'],
   };
 
+  // The hint for the page's kind: the second once the sound plays (a key pressed while the
+  // game was still loading has started it already).
+  function hint(kind) {
+    return HINTS[kind][audio.running() ? 1 : 0];
+  }
+
   function soundStarted() {
     for (const [before, after] of Object.values(HINTS)) {
       if (statusEl.textContent === before) {
@@ -747,8 +753,8 @@
         markReady();
       }
       setStatus(lockstep    ? 'Lock-step test mode: window.hg.tick(keys) runs a tick.'
-                : replaying ? HINTS.replay[0]
-                            : HINTS.game[0]);
+                : replaying ? hint('replay')
+                            : hint('game'));
     },
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
