@@ -68,6 +68,16 @@ struct WindowRect {
     int32_t left, top, right, bottom;
 };
 
+// The rectangle of a client area of w x h at (left, top). A side beyond the 32-bit range
+// stays at its end: a position played back from a replay file can be any value.
+inline WindowRect window_rect_at(int32_t left, int32_t top, int32_t w, int32_t h) {
+    const auto side = [](int32_t a, int32_t b) {
+        const int64_t s = int64_t{a} + b;
+        return static_cast<int32_t>(s < INT32_MIN ? INT32_MIN : s > INT32_MAX ? INT32_MAX : s);
+    };
+    return {left, top, side(left, w), side(top, h)};
+}
+
 enum class BoxIcon : uint8_t { Stop, Exclamation };
 enum class BoxButtons : uint8_t { Ok, RetryCancel };
 // Results as the game expects them.

@@ -282,7 +282,10 @@ void RaceKeeper::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran) {
     }
     const int32_t best = r->m_timer.lap_best;
     if (last_best_ != -1 && best == NO_BEST_LAP && last_best_ != NO_BEST_LAP) {
-        files_.remove_beside_settings(BEST_LAP);  // E with Space forgot the best lap
+        // E with Space forgot the best lap: its recording goes, and any lap of the race
+        // under way is now the best.
+        files_.remove_beside_settings(BEST_LAP);
+        best_at_race_start_ = NO_BEST_LAP;
     }
     last_best_ = best;
     if (mode_ran == MODE_RACE && s_mode_ran == SMODE_INIT) {

@@ -158,7 +158,8 @@ bool decode_replay(const uint8_t* bytes, size_t size, ReplayFile* file, std::str
         h.race_last_tick > h.ticks) {
         return fail("its race lies outside its ticks");
     }
-    const uint64_t done_bytes = (file->done_bits + 7) / 8;
+    // Whole bytes for the bits, without the sum that wraps round for a count near 2^64.
+    const uint64_t done_bytes = file->done_bits / 8 + (file->done_bits % 8 != 0 ? 1 : 0);
     if (!r.bytes(&file->events, event_bytes) || done_bytes > size ||
         !r.bytes(&file->done, done_bytes)) {
         return fail("cut short in its events");

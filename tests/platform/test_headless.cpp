@@ -381,6 +381,13 @@ TEST(HeadlessScreen, FullScreenRowsCanBeRefusedOrUnavailable) {
     EXPECT_EQ(r.left, 40);
     EXPECT_EQ(r.bottom, 30 + 240);
 
+    // A replayed position can be anything: the sides stay at the ends of their range.
+    plat.place_window(INT32_MAX - 10, INT32_MIN, 320, -240);
+    const platform::WindowRect far = plat.window_rect();
+    EXPECT_EQ(far.right, INT32_MAX);
+    EXPECT_EQ(far.bottom, INT32_MIN);
+    EXPECT_EQ(far.left, INT32_MAX - 10);
+
     o.no_fullscreen = true;
     HeadlessPlatform none(o);
     EXPECT_FALSE(none.fullscreen_available());

@@ -243,6 +243,17 @@ TEST_F(Replays, ADamagedOrForeignFileIsRefused) {
          [&](std::vector<uint8_t>* b) { (*b)[after_build + 9 + 12 + 24 + 3] = 0x40; }, "cut short"},
         {"bytes after its parts", [](std::vector<uint8_t>* b) { b->insert(b->end() - 4, 7); },
          "longer than its parts"},
+        {"a count of done bits whose bytes round to none, without them",
+         [&](std::vector<uint8_t>* b) {
+             const size_t event_bytes = after_build + 9 + 12 + 24;
+             const size_t done_bits = event_bytes + 4;
+             const size_t events =
+                 uint32_t{(*b)[event_bytes]} | uint32_t{(*b)[event_bytes + 1]} << 8 |
+                 uint32_t{(*b)[event_bytes + 2]} << 16 | uint32_t{(*b)[event_bytes + 3]} << 24;
+             std::fill_n(b->begin() + static_cast<ptrdiff_t>(done_bits), 8, 0xFF);
+             b->erase(b->begin() + static_cast<ptrdiff_t>(done_bits + 8 + events), b->end() - 4);
+         },
+         "cut short"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,10 +304,10 @@ TEST_F(Replays, PlaybackNamesTheFirstTickWhereTheGameLeavesTheRecording) {
 }
 
 // The race keeper's runs: S at the title, then the pilot until tick `leave`, Q and Space,
-// E and Space at the title when forget is set, and Escape.
+// and Escape; E and Space for five ticks from `forget_at` unless it is -1.
 class KeptRaces : public Replays {
   protected:
-    void run(int64_t leave, bool forget) {
+    void run(int64_t leave, int64_t forget_at) {
         replay::Recorder recorder;
         replay::RaceKeeper keeper(recorder, files);
         Game g;
@@ -305,9 +316,9 @@ class KeptRaces : public Replays {
         HeadlessOptions o;
         o.files = &files;
         o.ticks = leave + 120;
-        o.tick_input = [&g, leave, forget](int64_t tick, std::vector<platform::KeyLine>* lines) {
+        o.tick_input = [&g, leave, forget_at](int64_t tick, std::vector<platform::KeyLine>* lines) {
             std::vector<uint8_t> held;
-            if (forget && tick >= 95 && tick < 100) {
+            if (forget_at >= 0 && tick >= forget_at && tick < forget_at + 5) {
                 held = {'E', platform::vk::SPACE};
             } else if (tick >= 100 && tick < 103) {
                 held = {'S'};
@@ -359,7 +370,7 @@ TEST_F(KeptRaces, TheBestLapsRecordingFollowsTheBestLap) {
     using replay::RaceKeeper;
     // A lap flown: the race's recording is kept as the last race and as the best lap, and
     // played back it gives the lap time the settings keep.
-    run(1300, false);
+    run(1300, -1);
     ASSERT_TRUE(files.beside.contains(RaceKeeper::BEST_LAP));
     ASSERT_TRUE(files.beside.contains(RaceKeeper::LAST_RACE));
     const std::vector<uint8_t> best = files.beside[RaceKeeper::BEST_LAP];
@@ -368,21 +379,30 @@ TEST_F(KeptRaces, TheBestLapsRecordingFollowsTheBestLap) {
     EXPECT_EQ(laps_of(best), std::vector<int32_t>{saved_best()});
 
     // A race left before the start line: a new last race, the best lap's stays.
-    run(180, false);
+    run(180, -1);
     EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], best);
     EXPECT_NE(files.beside[RaceKeeper::LAST_RACE], best);
     EXPECT_TRUE(laps_of(files.beside[RaceKeeper::LAST_RACE]).empty());
 
     // The settings cannot be written: nothing is kept, and nothing breaks.
     files.settings_writable = false;
-    run(180, false);
+    run(180, -1);
     files.settings_writable = true;
     EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], best);
 
     // E and Space forget the best lap, and its recording goes with it.
-    run(180, true);
+    run(180, 95);
     EXPECT_FALSE(files.beside.contains(RaceKeeper::BEST_LAP));
     EXPECT_EQ(saved_best(), NO_BEST_LAP);
+
+    // Forgotten in the middle of a race, after a lap has been flown: the next lap of that
+    // race is the best, however slow, and its race is kept for it.
+    run(1300, -1);
+    ASSERT_LT(saved_best(), NO_BEST_LAP);
+    run(1400, 150);
+    ASSERT_LT(saved_best(), NO_BEST_LAP);
+    ASSERT_TRUE(files.beside.contains(RaceKeeper::BEST_LAP));
+    EXPECT_EQ(laps_of(files.beside[RaceKeeper::BEST_LAP]), std::vector<int32_t>{saved_best()});
 }
 
 }  // namespace

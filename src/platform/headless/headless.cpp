@@ -72,7 +72,7 @@ WindowRect HeadlessPlatform::window_rect() {
 }
 
 void HeadlessPlatform::place_window(int32_t left, int32_t top, int32_t client_w, int32_t client_h) {
-    rect_ = {left, top, left + client_w, top + client_h};
+    rect_ = window_rect_at(left, top, client_w, client_h);
 }
 
 void HeadlessPlatform::resize_screen(int32_t w, int32_t h) {

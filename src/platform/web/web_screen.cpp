@@ -33,7 +33,7 @@ void WebScreen::set_icon(int32_t w, int32_t h, const uint8_t* rgba) {
 }
 
 void WebScreen::place(int32_t left, int32_t top, int32_t client_w, int32_t client_h) {
-    rect_ = {left, top, left + client_w, top + client_h};
+    rect_ = window_rect_at(left, top, client_w, client_h);
     hg_js_window(client_w, client_h);
 }
 
