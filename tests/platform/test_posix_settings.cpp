@@ -2,6 +2,7 @@
 // is written through, a copy that cannot be brought up to date no longer shadows the newer
 // one, two games' writes keep the better best lap, and killed writes are cleaned up.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,9 @@ TEST_F(PosixSettings, ACopyThatCannotBeUsedIsNeitherReadNorOverwritten) {
          [](const fs::path& p) { fs::create_directory(p); }, true},
         {"a link to /dev/zero in the settings directory", true,
          [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, false},
+        // A regular file whose first bytes give an I/O error when read.
+        {"a link to a file that cannot be read, in the settings directory", true,
+         [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); }, false},
         {"a FIFO in the run directory", false,
          [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }, false},
         {"a link loop in the run directory", false,
@@ -212,6 +216,42 @@ TEST_F(PosixSettings, TemporariesOfKilledWritesAreRemovedAtStart) {
     EXPECT_FALSE(fs::exists(old_tmp));
     EXPECT_TRUE(fs::exists(young_tmp));
     EXPECT_TRUE(fs::exists(other));
+}
+
+TEST_F(PosixSettings, AStartLeavesTheTemporaryOfAWriteUnderWayAlone) {
+    const fs::path old_tmp = run_dir() / "quorl008.cfg.Ab3xY9";
+    put(old_tmp, {1});
+    fs::last_write_time(old_tmp, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    platform::PosixFiles f = files();
+    Bytes b;
+    {
+        // Another game holds the run directory's lock while it writes: its temporary may
+        // be older than this start, as behind a slow sync.
+        const int dir = open(run_dir().c_str(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(dir, 0);
+        ASSERT_EQ(flock(dir, LOCK_EX), 0);
+        f.read_settings(CONFIGFILE, CONFIG_BYTES, &b);
+        EXPECT_TRUE(fs::exists(old_tmp));
+        close(dir);
+    }
+    f.read_settings(CONFIGFILE, CONFIG_BYTES, &b);
+    EXPECT_FALSE(fs::exists(old_tmp));
+}
+
+TEST_F(PosixSettings, ARunDirectoryCopyDatedAheadDoesNotShadowNewerSettings) {
+    // A run-directory copy that can be read but not replaced (its temporary's name would be
+    // too long), dated an hour ahead of the clock.
+    const fs::path stuck = base / std::string(255, 'x');
+    put(stuck, with_best(90000));
+    fs::last_write_time(stuck, fs::file_time_type::clock::now() + std::chrono::hours(1));
+    fs::create_symlink(stuck, run_copy());
+    put(settings_copy(), with_best(95000));
+    EXPECT_EQ(best_read(), 90000);
+    EXPECT_TRUE(files().write_settings(CONFIGFILE, with_best(85000), nullptr));
+    EXPECT_EQ(get(stuck), with_best(90000));
+    EXPECT_EQ(best_read(), 85000);
+    EXPECT_TRUE(files().write_settings(CONFIGFILE, with_best(84000), nullptr));
+    EXPECT_EQ(best_read(), 84000);
 }
 
 TEST_F(PosixSettings, SettingsThatCanBeWrittenNowhereAreReported) {

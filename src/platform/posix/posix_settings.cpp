@@ -35,6 +35,7 @@ struct Copy {
     CopyState state = CopyState::Absent;
     FileFault fault = FileFault::None;  // why an unusable copy cannot be used
     timespec written = {};              // when it was last written
+    std::vector<uint8_t> bytes;         // a usable copy's first bytes, as many as asked for
 };
 
 std::string joined(const std::string& dir, const std::string& name) {
@@ -67,7 +68,31 @@ bool follow_links(const std::string& path, std::string* target) {
     return false;
 }
 
-Copy inspect(const std::string& path) {
+// Up to max of the file's first bytes; false on a read error.
+bool read_first(int fd, size_t max, std::vector<uint8_t>* bytes) {
+    bytes->assign(max, 0);
+    size_t got = 0;
+    while (got < max) {
+        const ssize_t n = read(fd, bytes->data() + got, max - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            bytes->clear();
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    bytes->resize(got);
+    return true;
+}
+
+// The copy at path and up to max of its first bytes. One that opens but cannot be read (an
+// I/O error) is unusable as well: its settings are not known, so they must not be replaced.
+Copy inspect(const std::string& path, size_t max) {
     Copy c;
     c.path = path;
     if (path.empty()) {
@@ -85,6 +110,9 @@ Copy inspect(const std::string& path) {
         c.state = CopyState::Absent;
     } else if (c.fault != FileFault::None || fstat(fd.get(), &st) != 0) {
         c.state = CopyState::Unusable;
+    } else if (!read_first(fd.get(), max, &c.bytes)) {
+        c.state = CopyState::Unusable;
+        c.fault = FileFault::Unreadable;
     } else {
         c.state = CopyState::Usable;
         c.written = st.st_mtim;
@@ -94,28 +122,6 @@ Copy inspect(const std::string& path) {
 
 bool later(const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
-}
-
-// Up to max of the copy's first bytes; false when it cannot be read after all.
-bool read_copy(const Copy& c, size_t max, std::vector<uint8_t>* bytes) {
-    Fd fd;
-    if (c.state != CopyState::Usable || open_regular(c.target, SIZE_MAX, &fd) != FileFault::None) {
-        return false;
-    }
-    bytes->assign(max, 0);
-    size_t got = 0;
-    while (got < max) {
-        const ssize_t n = read(fd.get(), bytes->data() + got, max - got);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        got += static_cast<size_t>(n);
-    }
-    bytes->resize(got);
-    return true;
 }
 
 // The copy the next start reads: the settings-directory one, unless the run-directory one
@@ -176,10 +182,11 @@ void remove_old_temporaries(const Copy& c, const timespec& started_at) {
 }
 
 // Advisory locks on the directories of the copies, so that two games' writes (and their
-// merges) come one after the other. A lock that is not had in time is gone without.
+// merges) come one after the other, and a game starting up removes no temporary of a write
+// under way. A lock that is not had within wait_ms is gone without.
 class DirLocks {
   public:
-    explicit DirLocks(const std::vector<std::string>& dirs) {
+    DirLocks(const std::vector<std::string>& dirs, int wait_ms) : wait_ms_(wait_ms) {
         for (const std::string& dir : dirs) {
             lock(dir);
         }
@@ -192,20 +199,28 @@ class DirLocks {
             close(fd);
         }
     }
+    // Every directory asked for is locked.
+    bool all_held() const { return all_held_; }
 
   private:
     void lock(const std::string& dir) {
         const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat st = {};
-        if (fd < 0 || fstat(fd, &st) != 0 || holds(st)) {
+        if (fd < 0 || fstat(fd, &st) != 0) {
             if (fd >= 0) {
                 close(fd);
             }
+            all_held_ = false;
+            return;
+        }
+        if (holds(st)) {
+            close(fd);
             return;
         }
         for (int waited = 0; flock(fd, LOCK_EX | LOCK_NB) != 0; waited += LOCK_POLL_MS) {
-            if (errno != EWOULDBLOCK || waited >= LOCK_WAIT_MS) {
+            if (errno != EWOULDBLOCK || waited >= wait_ms_) {
                 close(fd);
+                all_held_ = false;
                 return;
             }
             const timespec pause = {0, LOCK_POLL_MS * 1000000L};
@@ -225,6 +240,8 @@ class DirLocks {
         return false;
     }
 
+    int wait_ms_;
+    bool all_held_ = true;
     std::vector<int> fds_;
     std::vector<struct stat> held_;
 };
@@ -254,41 +271,67 @@ void retire_stale_copy(const Copy& first, const Copy& second) {
     }
 }
 
+// The run-directory copy could not be written but stays, dated later than the copy just
+// written in the settings directory (a clock set back, a copy unpacked with its date): that
+// one is dated after it, so that the next start reads the newer settings.
+void date_after(const Copy& written, const Copy& stale) {
+    struct stat st = {};
+    if (stat(written.target.c_str(), &st) != 0 || later(st.st_mtim, stale.written)) {
+        return;
+    }
+    timespec t = stale.written;
+    t.tv_nsec += 1;
+    if (t.tv_nsec == 1000000000L) {
+        t.tv_sec += 1;
+        t.tv_nsec = 0;
+    }
+    const timespec times[2] = {{0, UTIME_OMIT}, t};
+    utimensat(AT_FDCWD, written.target.c_str(), times, 0);
+}
+
+// The temporaries of killed writes go only while their directory's lock is had at once: a
+// game writing now holds it, and its temporary must stay.
+void remove_killed_writes(const Copy& c, const timespec& started_at) {
+    if (c.target.empty()) {
+        return;
+    }
+    const DirLocks lock({parent_dir(c.target)}, 0);
+    if (lock.all_held()) {
+        remove_old_temporaries(c, started_at);
+    }
+}
+
 }  // namespace
 
 bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& started_at,
                         std::vector<uint8_t>* bytes) {
-    const Copy first = inspect(paths.first);
-    const Copy second = inspect(paths.second);
-    remove_old_temporaries(first, started_at);
-    remove_old_temporaries(second, started_at);
+    const Copy first = inspect(paths.first, max);
+    const Copy second = inspect(paths.second, max);
+    remove_killed_writes(first, started_at);
+    remove_killed_writes(second, started_at);
     report_unusable(first);
     report_unusable(second);
     const Copy* c = copy_to_read(first, second);
-    if (c == &second && first.state == CopyState::Usable) {
-        std::vector<uint8_t> other;
-        if (read_copy(first, max, &other) && read_copy(second, max, bytes) && other != *bytes) {
-            std::fprintf(stderr, "%s: older than %s, which is read\n", first.path.c_str(),
-                         second.path.c_str());
-        }
+    if (c == nullptr) {
+        return false;
     }
-    return c != nullptr && read_copy(*c, max, bytes);
+    if (c == &second && first.state == CopyState::Usable && first.bytes != second.bytes) {
+        std::fprintf(stderr, "%s: older than %s, which is read\n", first.path.c_str(),
+                     second.path.c_str());
+    }
+    *bytes = c->bytes;
+    return true;
 }
 
 bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,
                          const SettingsMerge& merge) {
-    Copy first = inspect(paths.first);
-    Copy second = inspect(paths.second);
-    const DirLocks locks(dirs_of(first, second));
-    // Looked at again under the locks: another game may have written meanwhile.
-    first = inspect(paths.first);
-    second = inspect(paths.second);
+    const DirLocks locks(dirs_of(inspect(paths.first, 0), inspect(paths.second, 0)), LOCK_WAIT_MS);
+    // Looked at under the locks: another game may have written meanwhile.
+    const Copy first = inspect(paths.first, bytes.size());
+    const Copy second = inspect(paths.second, bytes.size());
     if (merge) {
-        std::vector<uint8_t> on_disk;
-        if (const Copy* now = copy_to_read(first, second)) {
-            read_copy(*now, bytes.size(), &on_disk);
-        }
-        merge(on_disk, &bytes);
+        const Copy* now = copy_to_read(first, second);
+        merge(now != nullptr ? now->bytes : std::vector<uint8_t>{}, &bytes);
     }
     bool first_written = first.state == CopyState::Usable && write_atomically(first.target, bytes);
     const bool second_written =
@@ -299,6 +342,9 @@ bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,
     }
     if (second_written && first.state == CopyState::Usable && !first_written) {
         retire_stale_copy(first, second);
+    }
+    if (first_written && !second_written && second.state == CopyState::Usable) {
+        date_after(first, second);
     }
     if (!first_written && !second_written) {
         std::fprintf(stderr, "%s: cannot be written anywhere; the settings of this run are lost\n",

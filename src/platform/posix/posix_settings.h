@@ -9,9 +9,10 @@
 // Writing goes to the run directory, else to the settings directory; a settings-directory
 // copy that exists is written too (first). A copy that is a symbolic link is written through
 // to its target, atomically there. A settings-directory copy that cannot be brought up to
-// date is removed, so that it cannot shadow the newer one. While writing, other runs' writes
-// are held off (an advisory lock on the directories), and the merge sees the file as the
-// next start would read it.
+// date is removed, so that it cannot shadow the newer one; one written while the
+// run-directory copy could not be replaced is dated after that copy, whatever its date, so
+// that the next start reads it. While writing, other runs' writes are held off (an advisory
+// lock on the directories), and the merge sees the file as the next start would read it.
 #pragma once
 
 #include <time.h>
@@ -29,7 +30,8 @@ struct SettingsPaths {
     std::string first_dir;  // the settings directory, made when the file first goes there
 };
 
-// Also removes the temporaries that writes killed before started_at left behind.
+// Also removes the temporaries that writes killed before started_at left behind, in a
+// directory that no other run is writing in.
 bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& started_at,
                         std::vector<uint8_t>* bytes);
 bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,
