@@ -177,6 +177,15 @@ test('the page in real time', async (t) => {
     assert.deepEqual([s.dMode, s.lapBest], [1, 123456]);
     const p = await pictureBox(page);
     assert.deepEqual([p.w, p.h], [640, 480], 'row 1 doubles the picture');
+    // Left while the about box is open: the game, waiting in the box, still shuts down.
+    await hold(page, 'm');
+    assert.equal((await state(page)).fSnd, 0);
+    await hold(page, 'F1');
+    await page.waitForFunction(() => document.getElementById('about').open);
+    await page.reload();
+    await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+    assert.deepEqual(await storedSettings(page), settingsBytes(0, 1, 123456),
+                     'saved as the page was left with the about box open');
     await page.close();
   });
 

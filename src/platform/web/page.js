@@ -224,9 +224,11 @@
   const boxEl = byId('box');
   const aboutEl = byId('about');
   let boxAnswer = null;  // what Escape or a forced close answers in the open message box
+  let closeOpenBox = null;  // closes the open box as its usual answer and wakes the game
 
   function closeBox(answer, wakeUp) {
     boxAnswer = null;
+    closeOpenBox = null;
     boxEl.onclose = null;
     boxEl.oncancel = null;
     boxEl.close();
@@ -256,6 +258,7 @@
       closeBox(boxAnswer, wakeUp);
     };
     boxEl.onclose = () => closeBox(boxAnswer, wakeUp);
+    closeOpenBox = () => closeBox(boxAnswer, wakeUp);
     boxEl.showModal();
     row.firstChild.focus();
   }
@@ -279,11 +282,13 @@
     aboutEl.onclose = () => aboutEl.showModal();
     ok.onclick = () => {
       ok.onclick = null;
+      closeOpenBox = null;
       aboutEl.onclose = null;
       aboutEl.oncancel = null;
       aboutEl.close();
       closed();
     };
+    closeOpenBox = ok.onclick;
     aboutEl.showModal();
     ok.focus();
   }
@@ -620,11 +625,13 @@
   byId('again').addEventListener('click', () => window.location.reload());
 
   // Leaving the page (a reload, a closed tab) closes the game as its close command does,
-  // so that its settings are saved; the game runs its shut-down at once.
+  // so that its settings are saved; the game runs its shut-down at once, woken from its
+  // sleep between ticks or from the box it waits in (closed as Escape would close it).
   window.addEventListener('pagehide', () => {
-    if (!lockstep && running && wakeSleeper) {
+    const wake = wakeSleeper || closeOpenBox;
+    if (!lockstep && running && wake) {
       Module._hg_web_close();
-      wakeSleeper();
+      wake();
     }
   });
 
