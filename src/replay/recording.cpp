@@ -1,5 +1,8 @@
 #include "replay/recording.h"
 
+#include "base/le_bytes.h"
+#include "shell/config.h"
+
 #include "shell/game.h"
 #include "sound/bank.h"
 #include "sound/music.h"
@@ -275,6 +278,21 @@ bool RecordingPlatform::RecordedFiles::read_settings(const char* name, size_t ma
 
 // ---------------------------------------------------------------- keeping the races
 
+namespace {
+
+// The best lap the settings file holds now, as the merge at exit reads it: a best of 0 or
+// less is no record.
+bool beats_saved_best(platform::Files& files, int32_t best) {
+    std::vector<uint8_t> bytes;
+    if (!files.read_settings(CONFIGFILE, CONFIG_BYTES, &bytes) || bytes.size() < CONFIG_BYTES) {
+        return true;
+    }
+    const int32_t saved = read_le32(bytes.data() + 8);
+    return saved <= 0 || best < saved;
+}
+
+}  // namespace
+
 void RaceKeeper::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran) {
     const WorkRecords* r = g.records.get();
     if (r == nullptr) {
@@ -286,6 +304,7 @@ void RaceKeeper::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran) {
         // under way is now the best.
         files_.remove_beside_settings(BEST_LAP);
         best_at_race_start_ = NO_BEST_LAP;
+        forgot_ = true;
     }
     last_best_ = best;
     if (mode_ran == MODE_RACE && s_mode_ran == SMODE_INIT) {
@@ -310,7 +329,9 @@ void RaceKeeper::race_left() {
     const std::vector<uint8_t> bytes =
         encode_replay(recorder_.file(race_first_tick_, recorder_.tick()));
     files_.write_beside_settings(LAST_RACE, bytes);
-    if (last_best_ < best_at_race_start_) {
+    // Unless this run forgot the best lap, the settings keep the better of its best lap and
+    // the one saved meanwhile by another game, whose race then stays the best lap's.
+    if (last_best_ < best_at_race_start_ && (forgot_ || beats_saved_best(files_, last_best_))) {
         files_.write_beside_settings(BEST_LAP, bytes);
     }
     race_first_tick_ = -1;

@@ -138,7 +138,8 @@ class RecordingPlatform final : public platform::Platform {
 
 // Keeps the recordings of a run's races beside the settings file: the last race
 // (quorl008-last.hgr) whenever a race is left, and the race in which the best lap was set
-// (quorl008-best.hgr), until the best lap is forgotten.
+// (quorl008-best.hgr), until the best lap is forgotten. A better best lap that another
+// game saved meanwhile keeps its own race.
 class RaceKeeper {
   public:
     static constexpr const char* LAST_RACE = "quorl008-last.hgr";
@@ -158,6 +159,7 @@ class RaceKeeper {
     int64_t race_first_tick_ = -1;  // the race under way, from its preparation
     int32_t best_at_race_start_ = 0;
     int32_t last_best_ = -1;
+    bool forgot_ = false;  // E with Space: this run's best lap replaces the saved one
     bool data_hashed_ = false;
 };
 

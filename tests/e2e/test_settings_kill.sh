@@ -136,8 +136,11 @@ copy_data "$un"
 chmod 755 "$un"
 chmod 644 "$un"/*
 chmod 000 "$un/ql8_wav.dat"
+# The game ends before it runs, and hg-run says so with exit code 1.
+status=0
 (cd "$un" && "${as_other[@]}" "$tmp/hg-run" --ticks 3 --trace /dev/null) >"$tmp/game.log" 2>&1 ||
-    fail "an unreadable data file: hg-run failed"
+    status=$?
+[ "$status" -eq 1 ] || fail "an unreadable data file: hg-run exited $status, not 1"
 grep -q '^ql8_wav.dat: cannot be read$' "$tmp/game.log" ||
     fail "an unreadable data file is not named as unreadable"
 grep -q 'ファイル：ql8_wav.dat が見つかりません' "$tmp/game.log" ||

@@ -186,6 +186,29 @@ TEST_F(HgRun, WritesTheChosenFrames) {
     EXPECT_EQ(png.compare(1, 3, "PNG"), 0);
 }
 
+TEST_F(HgRun, ARunThatDidNotHappenOrLostItsFramesFails) {
+    fs::create_directories(top_ / "empty");
+    EXPECT_EQ(run("--dir ../empty --ticks 10 --no-settings"), 1);
+    EXPECT_NE(read_text(top_ / "stderr").find("the game ended before it ran"), std::string::npos)
+        << read_text(top_ / "stderr");
+    EXPECT_EQ(run("--ticks 4 --no-settings --frames /proc/self"), 1);
+    EXPECT_NE(read_text(top_ / "stderr").find("cannot write frame"), std::string::npos);
+    // Escape at the opening: a whole run, ended as the player ends it.
+    std::ofstream(top_ / "keys") << "3 ESC\n";
+    EXPECT_EQ(run("--ticks 30 --keys ../keys --no-settings"), 0) << read_text(top_ / "stderr");
+}
+
+TEST_F(HgRun, ARecordingWithAnAboutBoxBeforeItsRacePlaysBack) {
+    // The about box takes ticks of the run that the recording does not hold.
+    std::ofstream(top_ / "keys") << "10 F1\n400 S\n";
+    ASSERT_EQ(run("--ticks 500 --keys ../keys --about-ticks 300 --no-settings --record ../a.hgr"),
+              0)
+        << read_text(top_ / "stderr");
+    EXPECT_EQ(run("--replay ../a.hgr --verify", ">'" + (top_ / "out").string() + "'"), 0)
+        << read_text(top_ / "stderr");
+    EXPECT_NE(read_text(top_ / "out").find("checks passed"), std::string::npos);
+}
+
 TEST_F(HgRun, LockStepAnswersEachInputLineWithTheLastTicksFrames) {
     std::ofstream(top_ / "input") << "\n\nS\n\nbogus-but-after-the-end\n";
     std::ofstream(top_ / "short") << "\n\nS\n";

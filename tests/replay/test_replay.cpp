@@ -304,10 +304,12 @@ TEST_F(Replays, PlaybackNamesTheFirstTickWhereTheGameLeavesTheRecording) {
 }
 
 // The race keeper's runs: S at the title, then the pilot until tick `leave`, Q and Space,
-// and Escape; E and Space for five ticks from `forget_at` unless it is -1.
+// and Escape; E and Space for five ticks from `forget_at` unless it is -1. `meanwhile`, when
+// given, sees every tick first, as another game would.
 class KeptRaces : public Replays {
   protected:
-    void run(int64_t leave, int64_t forget_at) {
+    void run(int64_t leave, int64_t forget_at,
+             const std::function<void(int64_t)>& meanwhile = nullptr) {
         replay::Recorder recorder;
         replay::RaceKeeper keeper(recorder, files);
         Game g;
@@ -316,7 +318,11 @@ class KeptRaces : public Replays {
         HeadlessOptions o;
         o.files = &files;
         o.ticks = leave + 120;
-        o.tick_input = [&g, leave, forget_at](int64_t tick, std::vector<platform::KeyLine>* lines) {
+        o.tick_input = [&g, leave, forget_at, &meanwhile](int64_t tick,
+                                                          std::vector<platform::KeyLine>* lines) {
+            if (meanwhile) {
+                meanwhile(tick);
+            }
             std::vector<uint8_t> held;
             if (forget_at >= 0 && tick >= forget_at && tick < forget_at + 5) {
                 held = {'E', platform::vk::SPACE};
@@ -341,6 +347,13 @@ class KeptRaces : public Replays {
         };
         WinMain(g, plat);
         keeper.finish();
+    }
+
+    void save_best(int32_t best) {
+        for (int i = 0; i < 4; ++i) {
+            files.settings->at(8 + i) =
+                static_cast<uint8_t>(static_cast<uint32_t>(best) >> (8 * i));
+        }
     }
 
     int32_t saved_best() const {
@@ -403,6 +416,20 @@ TEST_F(KeptRaces, TheBestLapsRecordingFollowsTheBestLap) {
     ASSERT_LT(saved_best(), NO_BEST_LAP);
     ASSERT_TRUE(files.beside.contains(RaceKeeper::BEST_LAP));
     EXPECT_EQ(laps_of(files.beside[RaceKeeper::BEST_LAP]), std::vector<int32_t>{saved_best()});
+
+    // A game that started without a best lap, while another one saves a better lap and its
+    // race: that race stays the best lap's, and so does the better lap.
+    const int32_t ours = saved_best();
+    save_best(NO_BEST_LAP);
+    const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
+    run(1400, -1, [&](int64_t tick) {
+        if (tick == 200) {
+            save_best(ours - 1000);
+            files.beside[RaceKeeper::BEST_LAP] = theirs;
+        }
+    });
+    EXPECT_EQ(saved_best(), ours - 1000);
+    EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], theirs);
 }
 
 }  // namespace

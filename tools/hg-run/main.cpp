@@ -63,6 +63,7 @@ struct Run {
     replay::PlaybackPlatform* playback = nullptr;
     LapWatch laps;
     int lap_count = 0;
+    bool frames_failed = false;
 
     void on_frame(const Game& g, int32_t mode, int32_t s_mode) {
         const std::string line = trace_line(g, frame, tick(), mode, s_mode, log);
@@ -88,6 +89,7 @@ struct Run {
             std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", frame);
             if (!write_frame_png(g, o.frames_dir + name)) {
                 std::fprintf(stderr, "hg-run: cannot write frame %" PRId64 "\n", frame);
+                frames_failed = true;
             }
         }
         ++frame;
@@ -243,13 +245,24 @@ int main(int argc, char** argv) {
 
     Game g;
     g.trace = &run.log;
-    g.on_frame = [&run, &race_first_tick](const Game& game, int32_t mode, int32_t s_mode) {
+    g.on_frame = [&run, &recorder, &race_first_tick](const Game& game, int32_t mode,
+                                                     int32_t s_mode) {
+        // In the recording's ticks, which leave out the ticks an about box takes.
         if (run.recorder != nullptr && mode == MODE_RACE && s_mode == SMODE_INIT) {
-            race_first_tick = run.tick();
+            race_first_tick = recorder.tick();
         }
         run.on_frame(game, mode, s_mode);
     };
     int result = WinMain(g, *game_platform);
+    if (!g.destroyed && result == 0) {
+        // The game returns 0 when it could not start (a data file missing, say), as the
+        // program does; a run of it did not happen.
+        std::fprintf(stderr, "hg-run: the game ended before it ran\n");
+        result = 1;
+    }
+    if (run.frames_failed) {
+        result = result == 0 ? 1 : result;
+    }
     if (run.o.lockstep) {
         run.flush_lockstep();
     }
