@@ -2,7 +2,6 @@
 
 #include "base/le_bytes.h"
 #include "shell/config.h"
-
 #include "shell/game.h"
 #include "sound/bank.h"
 #include "sound/music.h"
@@ -280,8 +279,8 @@ bool RecordingPlatform::RecordedFiles::read_settings(const char* name, size_t ma
 
 namespace {
 
-// The best lap the settings file holds now, as the merge at exit reads it: a best of 0 or
-// less is no record.
+// Whether best is faster than the best lap the settings file holds now, read as the merge
+// at exit reads it: a best of 0 or less is no record.
 bool beats_saved_best(platform::Files& files, int32_t best) {
     std::vector<uint8_t> bytes;
     if (!files.read_settings(CONFIGFILE, CONFIG_BYTES, &bytes) || bytes.size() < CONFIG_BYTES) {

@@ -108,19 +108,9 @@ struct ViewTransform {
 };
 
 ViewTransform view_transform(const GYOURETU& g, const P3D& t) {
-    return {&g,
-            Lanes{g.a, g.a},
-            Lanes{g.b, g.b},
-            Lanes{g.c, g.c},
-            Lanes{g.d, g.d},
-            Lanes{g.e, g.e},
-            Lanes{g.f, g.f},
-            Lanes{g.g, g.g},
-            Lanes{g.h, g.h},
-            Lanes{g.i, g.i},
-            Lanes{t.x, t.x},
-            Lanes{t.y, t.y},
-            Lanes{t.z, t.z}};
+    const auto both = [](double x) { return Lanes{x, x}; };
+    return {&g,        both(g.a), both(g.b), both(g.c), both(g.d), both(g.e), both(g.f),
+            both(g.g), both(g.h), both(g.i), both(t.x), both(t.y), both(t.z)};
 }
 
 // Two ring-local corners into view space: G p + T, as mul_g and then plus_p3d.
