@@ -1,7 +1,8 @@
 #!/bin/sh
 # The real program in a virtual X display: one window called "Hoxen Glimp!" with a client
 # area of 320 x 240, and Escape ends it with exit code 0 and the 12-byte settings file
-# written in its directory. Skipped (77) without Xvfb, xdotool and xwininfo.
+# written in its directory. An X error (hg-sdl-faults --x-error) is reported on standard
+# error and the game goes on. Skipped (77) without Xvfb, xdotool and xwininfo.
 set -u
 
 for tool in Xvfb xdotool xwininfo timeout; do
@@ -9,7 +10,10 @@ for tool in Xvfb xdotool xwininfo timeout; do
 done
 : "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
 game="$(cd "$HG_BUILD_DIR" && pwd)/hoxen-glimp"
-[ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
+faults="$(cd "$HG_BUILD_DIR" && pwd)/hg-sdl-faults"
+for exe in "$game" "$faults"; do
+    [ -x "$exe" ] || { echo "skipped: $exe was not built"; exit 77; }
+done
 
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_begin window
@@ -40,4 +44,17 @@ cfg="$tmp/run/quorl008.cfg"
 [ -f "$cfg" ] || fail "no quorl008.cfg in the run directory"
 bytes=$(wc -c <"$cfg" | tr -d ' ')
 [ "$bytes" -eq 12 ] || fail "quorl008.cfg has $bytes bytes, not 12"
-echo "ok: window 320x240, Escape ends with 0, quorl008.cfg of 12 bytes"
+
+# A request the X server refuses, once the window is up: Xlib's own handler would end the
+# program there with exit code 1.
+(cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$faults" --x-error) >"$tmp/game.log" 2>&1 &
+game_pid=$!
+win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
+[ -n "$win" ] || fail "after an X error: no window within 20 s"
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+hold_key Escape 0.2
+wait_for_exit "$game_pid" 10
+game_pid=""
+[ "$game_rc" -eq 0 ] || fail "after an X error: exit code $game_rc"
+grep -q '^hoxen-glimp: X error: BadWindow' "$tmp/game.log" || fail "the X error was not reported"
+echo "ok: window 320x240, Escape ends with 0, quorl008.cfg of 12 bytes; an X error is survived"

@@ -3,6 +3,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <cstdio>
+
 namespace sdl_x11 {
 
 namespace {
@@ -26,7 +28,20 @@ bool x11_window(SDL_Window* window, X11Window* x) {
     return x->display != nullptr && x->window != 0;
 }
 
+// Xlib calls this with the error's event; it may make no request of the server itself.
+int report_x_error(Display* display, XErrorEvent* error) {
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "hoxen-glimp: X error: %s (request %d.%d, resource 0x%lx)\n", text,
+                 error->request_code, error->minor_code, error->resourceid);
+    return 0;
+}
+
 }  // namespace
+
+void report_x_errors() {
+    XSetErrorHandler(report_x_error);
+}
 
 bool is_x11(SDL_Window* window) {
     X11Window x;

@@ -17,6 +17,12 @@ bool client_area(SDL_Window* window, SDL_Rect* area);
 // The new size of the window from an X event SDL passed on, when the event reconfigured it.
 bool configured_size(SDL_Window* window, const SDL_SysWMmsg& msg, int* w, int* h);
 
+// From here on an X error the server reports (a request about a window gone meanwhile, as
+// SDL's wake-up message to a window just destroyed) is written to standard error and the
+// program goes on; Xlib's own handler would end it. Made before SDL opens the display, so
+// that SDL's handler, which passes every error on to the one before it, passes it here.
+void report_x_errors();
+
 // A window manager that carries out full-screen requests is running.
 bool window_manager_present(SDL_Window* window);
 
