@@ -115,7 +115,7 @@ if(HG_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libsdl2-2.0-0 (>= 2.0.12), libx11-6, libstdc++6, libgcc-s1, libc6")
+      "libsdl2-2.0-0 (>= 2.0.18), libx11-6, libstdc++6, libgcc-s1, libc6")
 endif()
 set(HG_DEB_DATA_DIR ${CPACK_INSTALL_PREFIX}/${HG_PKG_DATADIR})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/prerm.in ${CMAKE_BINARY_DIR}/packaging/deb/prerm

@@ -3,9 +3,9 @@
 # manager, in the C locale: a screenshot of each, in which every line of its Japanese text,
 # its English translation, its caption and its buttons must be drawn in the game's glyphs
 # (tests/e2e/check_box_text.py renders them from the font); each box is answered from the
-# keyboard and does what its answer says. The missing-file box comes from the game in an
-# empty directory; the timer and no-full-screen boxes from hg-sdl-faults, the same game
-# with those faults. Standard error carries each text with its translation. Screenshots go
+# keyboard and does what its answer says, and a box of the game window's belongs to it. The
+# missing-file box comes from the game in an empty directory; the timer and no-full-screen
+# boxes from hg-sdl-faults, the same game with those faults. Standard error carries each text with its translation. Screenshots go
 # to $HG_BUILD_DIR/e2e-artifacts/. Skipped (77) without Xvfb, openbox, xdotool, xwininfo,
 # xprop, xwd, convert, the font or a Python with PIL and numpy.
 set -u
@@ -129,6 +129,15 @@ for wm in bare openbox; do
         $GREY $FACE "DirectX is not installed, so" \
         $GREY $FACE "full-screen display is not possible" \
         $WHITE $NAVY QUORL008 $INK $FACE Retry $INK $FACE Cancel
+    # The box belongs to the game window, which hands the keyboard on to the box when it
+    # takes it (as a click on it does).
+    owner=$(xprop -id "$box" WM_TRANSIENT_FOR | awk '{ print $NF }')
+    case "$owner" in
+        0x*) [ "$((owner))" = "$win" ] || fail "$wm: the box belongs to $owner, not the game window" ;;
+        *) fail "$wm: the box belongs to no window" ;;
+    esac
+    xdotool windowfocus "$win" 2>/dev/null
+    sleep 0.3
     xdotool key Escape
     sleep 0.5
     size=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')

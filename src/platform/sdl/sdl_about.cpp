@@ -109,7 +109,6 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
         box.show(canvas.pixels);
 
         const uint32_t box_id = box.id();
-        const uint32_t game_id = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
         bool open = true;
         while (open && !close_pending()) {
             SDL_Event e;
@@ -118,13 +117,10 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
             }
             switch (e.type) {
                 case SDL_WINDOWEVENT:
-                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                        if (e.window.windowID == box_id) {
-                            box.show(canvas.pixels);
-                        } else if (e.window.windowID == game_id && window_ != nullptr) {
-                            // The game window shows its last frame meanwhile.
-                            SDL_UpdateWindowSurface(window_);
-                        }
+                    if (e.window.windowID != box_id) {
+                        keep_up(e, &box);
+                    } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                        box.show(canvas.pixels);
                     }
                     break;
                 case SDL_KEYDOWN:
@@ -161,7 +157,7 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
                     }
                     break;
                 default:
-                    keep_up(e);  // nothing else reaches the game while the box is open
+                    keep_up(e, &box);  // nothing else reaches the game while the box is open
             }
         }
     }

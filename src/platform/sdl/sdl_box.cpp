@@ -95,7 +95,6 @@ int SdlPlatform::message_box(const char* text_utf8, const char* english, const c
         BoxState s(box);
         s.draw(&window);
         const uint32_t box_id = window.id();
-        const uint32_t game_id = window_ != nullptr ? SDL_GetWindowID(window_) : 0;
         while (answer == 0) {
             SDL_Event e;
             if (close_pending()) {
@@ -110,14 +109,12 @@ int SdlPlatform::message_box(const char* text_utf8, const char* english, const c
             }
             switch (e.type) {
                 case SDL_WINDOWEVENT:
-                    if (e.window.windowID == box_id && e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                    if (e.window.windowID != box_id) {
+                        keep_up(e, &window);
+                    } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
                         s.draw(&window);
-                    } else if (e.window.windowID == box_id &&
-                               e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                         answer = box.escape_answer;
-                    } else if (e.window.windowID == game_id &&
-                               e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                        SDL_UpdateWindowSurface(window_);  // the last frame meanwhile
                     }
                     break;
                 case SDL_KEYDOWN:
@@ -147,7 +144,7 @@ int SdlPlatform::message_box(const char* text_utf8, const char* english, const c
                     }
                     break;
                 default:
-                    keep_up(e);
+                    keep_up(e, &window);
             }
         }
     }

@@ -13,14 +13,12 @@ SDL_HitTestResult drag_by_caption(SDL_Window* /*window*/, const SDL_Point* at, v
 SdlModalWindow::SdlModalWindow(const char* title, SDL_Window* owner, int x, int y, int32_t w,
                                int32_t h)
     : w_(w), h_(h) {
-    window_ = SDL_CreateWindow(title, x, y, w, h, SDL_WINDOW_BORDERLESS);
+    window_ = SDL_CreateWindow(title, x, y, w, h, SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN);
     if (window_ == nullptr) {
         return;
     }
-    if (owner != nullptr) {
-        SDL_SetWindowModalFor(window_, owner);
-    }
-    SDL_SetWindowHitTest(window_, drag_by_caption, nullptr);
+    // The renderer first: on X11 SDL may make the window anew for it, and a new window would
+    // not know its owner.
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (renderer_ == nullptr) {
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -29,8 +27,12 @@ SdlModalWindow::SdlModalWindow(const char* title, SDL_Window* owner, int x, int 
         texture_ =
             SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
     }
-    SDL_RaiseWindow(window_);
-    SDL_SetWindowInputFocus(window_);  // also where no window manager gives it
+    if (owner != nullptr) {
+        SDL_SetWindowModalFor(window_, owner);
+    }
+    SDL_SetWindowHitTest(window_, drag_by_caption, nullptr);
+    SDL_ShowWindow(window_);
+    bring_forward();
 }
 
 SdlModalWindow::~SdlModalWindow() {
@@ -43,6 +45,11 @@ SdlModalWindow::~SdlModalWindow() {
     if (window_ != nullptr) {
         SDL_DestroyWindow(window_);
     }
+}
+
+void SdlModalWindow::bring_forward() {
+    SDL_RaiseWindow(window_);
+    SDL_SetWindowInputFocus(window_);  // also where no window manager gives it
 }
 
 void SdlModalWindow::show(const std::vector<uint32_t>& pixels) {

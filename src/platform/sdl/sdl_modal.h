@@ -18,6 +18,8 @@ class SdlModalWindow {
 
     bool ok() const { return window_ != nullptr; }
     uint32_t id() const { return window_ != nullptr ? SDL_GetWindowID(window_) : 0; }
+    // Raises the box and gives it the keyboard.
+    void bring_forward();
     // Shows w x h ARGB pixels, the window's whole picture.
     void show(const std::vector<uint32_t>& pixels);
 

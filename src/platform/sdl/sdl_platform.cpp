@@ -14,6 +14,7 @@
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_measure.h"
+#include "platform/sdl/sdl_modal.h"
 #include "platform/sdl/sdl_x11.h"
 
 namespace {
@@ -470,10 +471,19 @@ bool SdlPlatform::track_client_size(const SDL_Event& e) {
     return true;
 }
 
-void SdlPlatform::keep_up(const SDL_Event& e) {
+void SdlPlatform::keep_up(const SDL_Event& e, SdlModalWindow* box) {
     track_client_size(e);
     uint8_t ignored = 0;
     pads_->take(e, &ignored);
+    if (e.type != SDL_WINDOWEVENT || window_ == nullptr ||
+        e.window.windowID != SDL_GetWindowID(window_)) {
+        return;
+    }
+    if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+        SDL_UpdateWindowSurface(window_);
+    } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+        box->bring_forward();
+    }
 }
 
 bool SdlPlatform::translate(const SDL_Event& e, Message* m) {

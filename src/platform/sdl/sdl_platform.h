@@ -17,6 +17,8 @@
 #include "platform/sdl/sdl_pad.h"
 #include "platform/tick_deadline.h"
 
+class SdlModalWindow;
+
 class SdlPlatform final : public platform::Platform {
   public:
     SdlPlatform();
@@ -80,8 +82,10 @@ class SdlPlatform final : public platform::Platform {
     // Takes the client area's new size from a window event; true when it changed.
     bool track_client_size(const SDL_Event& e);
     // While a modal box takes the events: keeps track of the window's size and of the pads
-    // coming and going.
-    void keep_up(const SDL_Event& e);
+    // coming and going. The game window shows its last frame again when uncovered, and
+    // hands the keyboard on to the box when it takes it (a click on it), as the owner of a
+    // modal box does.
+    void keep_up(const SDL_Event& e, SdlModalWindow* box);
     void restore_from_maximised();
     void clear_keys();
     void focus_round_trip();
