@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/files.h"
 
@@ -110,6 +111,12 @@ class WaveOut {
 class Platform {
   public:
     virtual ~Platform() = default;
+
+    // The window system can go away under the game (the X server ends with the session).
+    // The backend then calls last_words on the game's thread before the program ends, so
+    // that the game saves what it must not lose; last_words may only write files, and an
+    // empty one unsets it. A backend whose window cannot be lost never calls it.
+    virtual void on_lost_display(std::function<void()> last_words) { (void)last_words; }
 
     // Window. Created at the platform's default position with a client area of
     // client_w x client_h; false when no window can be made.

@@ -351,7 +351,14 @@ int play_keeping_races(platform::Platform& backend, const std::function<void(con
             then(game);
         }
     };
+    // Where the window system goes away under the game, the settings and the race are saved
+    // as at the close before the program ends.
+    backend.on_lost_display([&] {
+        save_settings_at_once(g);
+        keeper.finish();
+    });
     const int result = WinMain(g, plat);
+    backend.on_lost_display(nullptr);
     keeper.finish();
     return result;
 }

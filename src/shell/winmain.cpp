@@ -85,6 +85,15 @@ void create_window_contents(Game& g) {
     g.created = true;
 }
 
+// The settings as the game holds them now: the sound switch, the best lap, the display mode.
+void save_settings(Game& g) {
+    WorkRecords& r = *g.records;
+    r.m_config.f_snd = g.f_snd;
+    r.m_config.best = r.m_timer.lap_best;
+    r.m_config.d_mode = g.d_mode;
+    write_config(&r.m_config, g.plat->files(), !g.best_reset);
+}
+
 void destroy_window_contents(Game& g) {
     if (g.destroyed) {
         return;
@@ -97,10 +106,7 @@ void destroy_window_contents(Game& g) {
     if (g.created) {
         sound_shutdown(&r.sound);
     }
-    r.m_config.f_snd = g.f_snd;
-    r.m_config.best = r.m_timer.lap_best;
-    r.m_config.d_mode = g.d_mode;
-    write_config(&r.m_config, g.plat->files(), !g.best_reset);
+    save_settings(g);
     g.records.reset();
     g.plat->post_message({platform::Msg::Quit, 0});
 }
@@ -157,6 +163,12 @@ int32_t WndProc(Game& g, platform::Message m) {
             return 0;
     }
     return 0;
+}
+
+void save_settings_at_once(Game& g) {
+    if (g.records != nullptr && !g.destroyed) {
+        save_settings(g);
+    }
 }
 
 int WinMain(Game& g, platform::Platform& plat) {

@@ -2,7 +2,8 @@
 # The real program in a virtual X display: one window called "Hoxen Glimp!" with a client
 # area of 320 x 240, and Escape ends it with exit code 0 and the 12-byte settings file
 # written in its directory. An X error (hg-sdl-faults --x-error) is reported on standard
-# error and the game goes on. Skipped (77) without Xvfb, xdotool and xwininfo.
+# error and the game goes on; when the X server ends, the settings are saved first. Skipped
+# (77) without Xvfb, xdotool and xwininfo.
 set -u
 
 for tool in Xvfb xdotool xwininfo timeout; do
@@ -57,4 +58,25 @@ wait_for_exit "$game_pid" 10
 game_pid=""
 [ "$game_rc" -eq 0 ] || fail "after an X error: exit code $game_rc"
 grep -q '^hoxen-glimp: X error: BadWindow' "$tmp/game.log" || fail "the X error was not reported"
-echo "ok: window 320x240, Escape ends with 0, quorl008.cfg of 12 bytes; an X error is survived"
+
+# The X server ends under the game: the display row that D chose is saved before the
+# program ends (with exit code 1, as Xlib ends it then).
+(cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
+game_pid=$!
+win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
+[ -n "$win" ] || fail "no window for the lost display within 20 s"
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+hold_key d
+sleep 0.5
+size=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+[ "$size" = "640x480" ] || fail "D made the window $size, not row 1's 640x480"
+stop_display
+wait_for_exit "$game_pid" 10
+game_pid=""
+[ "$game_rc" -eq 1 ] || fail "with the display lost: exit code $game_rc, not 1"
+grep -qxF "hoxen-glimp: the connection to the X display is lost" "$tmp/game.log" ||
+    fail "the lost display was not reported"
+row=$(od -An -tu4 -j4 -N4 "$cfg" | tr -d ' ')
+[ "$row" = 1 ] || fail "with the display lost the settings hold row $row, not 1"
+echo "ok: window 320x240, Escape ends with 0, quorl008.cfg of 12 bytes; an X error is survived;"
+echo "    a lost display keeps the settings"

@@ -140,7 +140,7 @@ SdlPlatform::SdlPlatform()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    sdl_x11::report_x_errors();
+    sdl_x11::handle_x_errors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "hoxen-glimp: SDL: %s\n", SDL_GetError());
     }
@@ -169,6 +169,10 @@ SdlPlatform::~SdlPlatform() {
         SDL_DestroyWindow(window_);
     }
     SDL_Quit();
+}
+
+void SdlPlatform::on_lost_display(std::function<void()> last_words) {
+    sdl_x11::set_last_words(std::move(last_words));
 }
 
 void SdlPlatform::request_close() {

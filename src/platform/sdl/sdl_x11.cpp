@@ -4,6 +4,8 @@
 #include <X11/Xatom.h>
 
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 namespace sdl_x11 {
 
@@ -37,10 +39,32 @@ int report_x_error(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// Xlib's handlers are the whole program's, whichever connection they serve.
+std::function<void()> last_words;
+std::thread::id last_words_thread;
+
+// The connection is gone (the server ended, with the session or on its own): nothing more
+// can be shown, and Xlib ends the program when this returns. Another thread's loss would
+// find the game in the middle of a frame; the game's own thread meets it at its next
+// request of the server.
+int lose_display(Display* /*display*/) {
+    std::fputs("hoxen-glimp: the connection to the X display is lost\n", stderr);
+    if (std::this_thread::get_id() == last_words_thread && last_words) {
+        std::exchange(last_words, nullptr)();
+    }
+    return 0;
+}
+
 }  // namespace
 
-void report_x_errors() {
+void handle_x_errors() {
     XSetErrorHandler(report_x_error);
+    XSetIOErrorHandler(lose_display);
+}
+
+void set_last_words(std::function<void()> words) {
+    last_words = std::move(words);
+    last_words_thread = std::this_thread::get_id();
 }
 
 bool is_x11(SDL_Window* window) {

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <functional>
+
 namespace sdl_x11 {
 
 // The window is an X11 window.
@@ -19,9 +21,15 @@ bool configured_size(SDL_Window* window, const SDL_SysWMmsg& msg, int* w, int* h
 
 // From here on an X error the server reports (a request about a window gone meanwhile, as
 // SDL's wake-up message to a window just destroyed) is written to standard error and the
-// program goes on; Xlib's own handler would end it. Made before SDL opens the display, so
-// that SDL's handler, which passes every error on to the one before it, passes it here.
-void report_x_errors();
+// program goes on; Xlib's own handler would end it. A lost connection to the server ends
+// the program, as before, but after the last words (below). Made before SDL opens the
+// display, so that SDL's handler, which passes every error on to the one before it, passes
+// it here.
+void handle_x_errors();
+
+// What the program does, on the calling thread, when its connection to the X server is
+// lost: before it ends, it may only write files. Empty: nothing.
+void set_last_words(std::function<void()> last_words);
 
 // A window manager that carries out full-screen requests is running.
 bool window_manager_present(SDL_Window* window);
