@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -32,7 +33,13 @@ TEST(ScreenshotDir, PicturesDirectoryOfTheEnvironmentThenOfUserDirsThenHome) {
     s.write(".config/user-dirs.dirs",
             "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/srv/pics\"\n");
     s.write("bad/user-dirs.dirs", "XDG_PICTURES_DIR=\"Bilder\"\n");
+    // Neither a FIFO nor a file beyond the cap is read: the one would hold the game.
+    fs::create_directories(s.dir / "fifo");
+    ASSERT_EQ(mkfifo((s.dir / "fifo/user-dirs.dirs").c_str(), 0600), 0);
+    s.write("huge/user-dirs.dirs",
+            (std::string(70 * 1024, '#') + "\nXDG_PICTURES_DIR=\"/srv/pics\"\n").c_str());
     const std::string cfg = home + "/cfg", bad = home + "/bad", none = home + "/none";
+    const std::string fifo = home + "/fifo", huge = home + "/huge";
     const struct {
         const char* pictures;
         const char* config;
@@ -44,6 +51,8 @@ TEST(ScreenshotDir, PicturesDirectoryOfTheEnvironmentThenOfUserDirsThenHome) {
         {nullptr, nullptr, home.c_str(), "/srv/pics/hoxen-glimp"},
         {nullptr, none.c_str(), home.c_str(), home + "/Pictures/hoxen-glimp"},
         {nullptr, bad.c_str(), home.c_str(), home + "/Pictures/hoxen-glimp"},
+        {nullptr, fifo.c_str(), home.c_str(), home + "/Pictures/hoxen-glimp"},
+        {nullptr, huge.c_str(), home.c_str(), home + "/Pictures/hoxen-glimp"},
         {"", "", "", ""},
         {nullptr, nullptr, nullptr, ""},
     };

@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "platform/draw/png.h"
+#include "platform/posix/posix_io.h"
 
 namespace platform {
 
@@ -15,10 +16,19 @@ bool absolute(const char* dir) {
     return dir != nullptr && dir[0] == '/';
 }
 
+// A user-dirs.dirs file holds a dozen short lines.
+constexpr size_t USER_DIRS_CAP = 64 * 1024;
+
 // The value of XDG_PICTURES_DIR in a user-dirs.dirs file: "$HOME/..." or an absolute path,
-// in double quotes; "" when the file or the line is not there.
+// in double quotes; "" when the line is not there, or the file is not there or not a
+// regular file of at most its cap (a FIFO would hold the game, a link to a device fill its
+// memory).
 std::string user_dirs_pictures(const std::string& file, const char* home) {
-    std::ifstream in(file);
+    std::vector<uint8_t> bytes;
+    if (posix::read_regular(file, USER_DIRS_CAP, &bytes) != FileFault::None) {
+        return "";
+    }
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
     const std::string key = "XDG_PICTURES_DIR=\"";
     for (std::string line; std::getline(in, line);) {
         if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') {
