@@ -115,6 +115,36 @@ TEST_F(PosixSettings, ACopyThatCannotBeUsedIsNeitherReadNorOverwritten) {
     }
 }
 
+// The installed game runs in its shared data directory, where a game run as root leaves its
+// settings: a player neither reads them nor takes their best lap for the player's own.
+TEST_F(PosixSettings, ARunDirectoryCopyOfAnotherUserIsNeitherReadNorOverwritten) {
+    put(settings_copy(), with_best(50000));
+    put(run_copy(), with_best(70000));
+    const uid_t other = geteuid() == 0 ? 65534 : 0;
+    if (chown(run_copy().c_str(), other, static_cast<gid_t>(-1)) != 0) {
+        GTEST_SKIP() << "a file of another user needs root to make";
+    }
+    fs::last_write_time(settings_copy(), fs::file_time_type::clock::now() - std::chrono::hours(1));
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(best_read(), 50000);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(run_copy().string() + ": belongs to another user"), std::string::npos)
+        << err;
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(files().write_settings(CONFIGFILE, with_best(60000), keep_better_best));
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(get(settings_copy()), with_best(50000));
+    EXPECT_EQ(get(run_copy()), with_best(70000));
+
+    // Where the run directory's copy is the only place, it is read whoever owns it.
+    platform::PosixFiles one_place(
+        {run_dir().string(), "", platform::SettingsPlaces::RunAndSettingsDir, ""});
+    Bytes b;
+    EXPECT_TRUE(one_place.read_settings(CONFIGFILE, CONFIG_BYTES, &b));
+    EXPECT_EQ(b, with_best(70000));
+}
+
 TEST_F(PosixSettings, ALinkIsWrittenThroughToItsTarget) {
     put(base / "real.cfg", with_best(90000));
     fs::create_symlink("../real.cfg", run_copy());

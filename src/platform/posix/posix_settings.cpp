@@ -34,6 +34,7 @@ struct Copy {
     std::string target;  // where its bytes are: the path with its symbolic links followed
     CopyState state = CopyState::Absent;
     FileFault fault = FileFault::None;  // why an unusable copy cannot be used
+    bool foreign = false;               // or: it belongs to another user
     timespec written = {};              // when it was last written
     std::vector<uint8_t> bytes;         // a usable copy's first bytes, as many as asked for
 };
@@ -92,7 +93,19 @@ bool read_first(int fd, size_t max, std::vector<uint8_t>* bytes) {
 
 // The copy at path and up to max of its first bytes. One that opens but cannot be read (an
 // I/O error) is unusable as well: its settings are not known, so they must not be replaced.
-Copy inspect(const std::string& path, size_t max) {
+// Whose copy may be read: the run directory can be shared (the installed data directory,
+// where a game run as root leaves its settings), and another user's settings and best lap
+// are not this player's. The settings directory is the player's own, whoever wrote there.
+enum class Owner : uint8_t { Anyone, Player };
+
+// The run directory's copy is the player's only where the settings directory can stand in
+// for it; the one chosen file, or the run directory without a settings directory, is read
+// whoever owns it.
+Owner second_owner(const SettingsPaths& paths) {
+    return paths.first.empty() ? Owner::Anyone : Owner::Player;
+}
+
+Copy inspect(const std::string& path, size_t max, Owner owner) {
     Copy c;
     c.path = path;
     if (path.empty()) {
@@ -110,6 +123,9 @@ Copy inspect(const std::string& path, size_t max) {
         c.state = CopyState::Absent;
     } else if (c.fault != FileFault::None || fstat(fd.get(), &st) != 0) {
         c.state = CopyState::Unusable;
+    } else if (owner == Owner::Player && st.st_uid != geteuid()) {
+        c.state = CopyState::Unusable;
+        c.foreign = true;
     } else if (!read_first(fd.get(), max, &c.bytes)) {
         c.state = CopyState::Unusable;
         c.fault = FileFault::Unreadable;
@@ -136,8 +152,9 @@ const Copy* copy_to_read(const Copy& first, const Copy& second) {
 
 void report_unusable(const Copy& c) {
     if (c.state == CopyState::Unusable) {
-        const char* why =
-            c.fault == FileFault::NotRegular ? "not a regular file" : "cannot be read";
+        const char* why = c.foreign                          ? "belongs to another user"
+                          : c.fault == FileFault::NotRegular ? "not a regular file"
+                                                             : "cannot be read";
         std::fprintf(stderr, "%s: %s; not read, and left as it is\n", c.path.c_str(), why);
     }
 }
@@ -305,8 +322,8 @@ void remove_killed_writes(const Copy& c, const timespec& started_at) {
 
 bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& started_at,
                         std::vector<uint8_t>* bytes) {
-    const Copy first = inspect(paths.first, max);
-    const Copy second = inspect(paths.second, max);
+    const Copy first = inspect(paths.first, max, Owner::Anyone);
+    const Copy second = inspect(paths.second, max, second_owner(paths));
     remove_killed_writes(first, started_at);
     remove_killed_writes(second, started_at);
     report_unusable(first);
@@ -325,10 +342,12 @@ bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& 
 
 bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,
                          const SettingsMerge& merge) {
-    const DirLocks locks(dirs_of(inspect(paths.first, 0), inspect(paths.second, 0)), LOCK_WAIT_MS);
+    const DirLocks locks(dirs_of(inspect(paths.first, 0, Owner::Anyone),
+                                 inspect(paths.second, 0, second_owner(paths))),
+                         LOCK_WAIT_MS);
     // Looked at under the locks: another game may have written meanwhile.
-    const Copy first = inspect(paths.first, bytes.size());
-    const Copy second = inspect(paths.second, bytes.size());
+    const Copy first = inspect(paths.first, bytes.size(), Owner::Anyone);
+    const Copy second = inspect(paths.second, bytes.size(), second_owner(paths));
     if (merge) {
         const Copy* now = copy_to_read(first, second);
         merge(now != nullptr ? now->bytes : std::vector<uint8_t>{}, &bytes);
