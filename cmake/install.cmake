@@ -52,11 +52,14 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTAL
 # ---------------------------------------------------------------- files naming installed paths
 find_program(HG_GZIP gzip REQUIRED)
 string(CONFIGURE [[
+  # A relative prefix (`--prefix stage`) is where the files go from the directory the
+  # install runs in; the installed files must name it in full.
   function(hg_full_dir out dir)
     if(IS_ABSOLUTE "${dir}")
       set(${out} "${dir}" PARENT_SCOPE)
     else()
-      set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+      get_filename_component(prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+      set(${out} "${prefix}/${dir}" PARENT_SCOPE)
     endif()
   endfunction()
   hg_full_dir(HG_BIN_DIR "@CMAKE_INSTALL_BINDIR@")
@@ -67,6 +70,12 @@ string(CONFIGURE [[
   hg_full_dir(HG_APPS_DIR "@CMAKE_INSTALL_DATADIR@/applications")
   set(HG_EXECUTABLE "${HG_LIBEXEC_DIR}/hoxen-glimp")
   set(HG_VERSION "@PROJECT_VERSION@")
+  # The desktop entry runs the launcher as one quoted argument, so that a prefix with a space
+  # in it stays whole: ", `, $ and \ are escaped in it, a backslash then doubled again as
+  # the entry's strings want, and % written as %%.
+  string(REGEX REPLACE "([\"`$\\\\])" "\\\\\\1" HG_LAUNCHER_EXEC "${HG_BIN_DIR}/hoxen-glimp")
+  string(REPLACE "\\" "\\\\" HG_LAUNCHER_EXEC "${HG_LAUNCHER_EXEC}")
+  string(REPLACE "%" "%%" HG_LAUNCHER_EXEC "${HG_LAUNCHER_EXEC}")
   # A '-' in a manual page is a hyphen; paths need the minus sign.
   string(REPLACE "-" "\\-" HG_DATA_DIR_ROFF "${HG_DATA_DIR}")
   string(REPLACE "-" "\\-" HG_DOC_DIR_ROFF "${HG_DOC_DIR}")

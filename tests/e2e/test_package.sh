@@ -3,7 +3,7 @@
 # own, install it with dpkg, start the installed `hoxen-glimp` from an unrelated directory
 # as a player (nobody, with a fresh HOME) under Xvfb, end it with Escape, and check that
 # the settings went to ~/.config/hoxen-glimp and nothing was written into the data
-# directory. The package is removed again at the end.
+# directory, nor root's settings there read. The package is removed again at the end.
 set -euo pipefail
 
 skip() {
@@ -87,6 +87,9 @@ if command -v man >/dev/null; then
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l /usr/share/man/man6/hoxen-glimp.6.gz 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "manual page: $warnings"
 fi
+# Root has played once and left its settings (display row 1) in the data directory: the
+# player's game must leave them alone.
+printf '\001\000\000\000\001\000\000\000\040\242\132\000' >"$data_dir/quorl008.cfg"
 find "$data_dir" -type f | sort >"$work/data_before"
 
 # ---------------------------------------------------------------- play as a player
@@ -132,6 +135,9 @@ cfg=$player_home/.config/hoxen-glimp/quorl008.cfg
 [ -f "$cfg" ] || fail "no settings file $cfg"
 [ "$(stat -c %s "$cfg")" -eq 12 ] || fail "$cfg is $(stat -c %s "$cfg") bytes, not 12"
 [ "$(stat -c %U "$cfg")" = nobody ] || fail "$cfg is not the player's"
+[ "$(od -An -tu4 -j4 -N4 "$cfg" | tr -d ' ')" = 0 ] || fail "the player took root's display row"
+grep -q "quorl008.cfg: belongs to another user" "$work/game.log" ||
+    fail "root's settings in $data_dir were not reported as another user's"
 find "$data_dir" -type f | sort | cmp -s - "$work/data_before" ||
     fail "something was written into $data_dir"
 
