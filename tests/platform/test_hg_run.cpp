@@ -1,5 +1,6 @@
 // hg-run as its users drive it: exit codes, the trace, frames, audio and lock-step input.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -81,6 +82,24 @@ TEST_F(HgRun, NamesABadKeyLine) {
     std::ofstream(top_ / "keys") << "# start\n0 S\n4 SPCAE\n";
     EXPECT_EQ(run("--keys ../keys"), 2);
     EXPECT_NE(read_text(top_ / "stderr").find("line 3"), std::string::npos);
+}
+
+// An input that is no regular file is refused, not waited for nor read without end; a
+// refused run leaves the file it would have traced into as it was.
+TEST_F(HgRun, RefusesAnInputThatIsNoRegularFileAndTracesOnlyARunItTakes) {
+    ASSERT_EQ(mkfifo((top_ / "fifo").c_str(), 0600), 0);
+    fs::create_directories(top_ / "dir");
+    for (const char* args : {"--keys ../fifo", "--keys ../dir", "--keys /dev/zero",
+                             "--replay ../fifo", "--replay /dev/zero"}) {
+        EXPECT_EQ(run(std::string(args) + " --ticks 5 --no-settings"), 2) << args;
+        EXPECT_NE(read_text(top_ / "stderr").find("cannot read"), std::string::npos) << args;
+    }
+    std::ofstream(top_ / "not-a-replay") << "kept";
+    for (const char* args : {"--replay ../not-a-replay --trace ../not-a-replay",
+                             "--dir ../nowhere --trace ../not-a-replay"}) {
+        EXPECT_EQ(run(args), 2) << args;
+        EXPECT_EQ(read_text(top_ / "not-a-replay"), "kept") << args;
+    }
 }
 
 TEST_F(HgRun, WritesEveryFrameTheSameWayTwice) {

@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "base/trace.h"
@@ -40,15 +38,13 @@ bool write_frame_png(const Game& g, const std::string& path) {
         path, platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H, g.palette_rgb));
 }
 
-bool read_whole_file(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return true;
+// A key timeline this long would take years to play.
+constexpr size_t KEYS_FILE_CAP = 16 * 1024 * 1024;
+
+// An input file the run names, read only when it is a regular file of at most cap bytes: a
+// FIFO cannot hold the run, nor a device fill its memory. Standard error says why not.
+bool read_input_file(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
+    return platform::read_named_file(path, cap, bytes) == platform::FileFault::None;
 }
 
 struct Run {
@@ -121,14 +117,13 @@ struct Run {
 // Reads a recording and checks that it was made on these data files.
 bool load_replay(const std::string& path, platform::Files& data, replay::ReplayFile* file,
                  std::string* error) {
-    std::string bytes;
-    if (!read_whole_file(path, &bytes)) {
+    std::vector<uint8_t> bytes;
+    if (!read_input_file(path, replay::MAX_FILE_BYTES, &bytes)) {
         *error = "cannot read " + path;
         return false;
     }
     std::string why;
-    if (!replay::decode_replay(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), file,
-                               &why)) {
+    if (!replay::decode_replay(bytes.data(), bytes.size(), file, &why)) {
         *error = path + ": " + why;
         return false;
     }
@@ -157,36 +152,44 @@ int usage(const std::string& message) {
     return EXIT_USAGE;
 }
 
-// Reads the keys and opens the outputs.
+// Checks the run directory, reads the keys and makes the frames' directory.
 bool prepare(Run* run, std::string* error) {
     RunOptions& o = run->o;
     o.files.run_dir = o.dir;
+    std::error_code ec;
+    if (!o.dir.empty() && !fs::is_directory(o.dir, ec)) {
+        *error = "no run directory " + o.dir;
+        return false;
+    }
     if (!o.keys_file.empty()) {
-        std::string text, why;
-        if (!read_whole_file(o.keys_file, &text)) {
+        std::vector<uint8_t> bytes;
+        std::string why;
+        if (!read_input_file(o.keys_file, KEYS_FILE_CAP, &bytes)) {
             *error = "cannot read " + o.keys_file;
             return false;
         }
-        if (!platform::parse_key_timeline(text, &o.headless.keys, &why)) {
+        if (!platform::parse_key_timeline(std::string(bytes.begin(), bytes.end()), &o.headless.keys,
+                                          &why)) {
             *error = o.keys_file + ": " + why;
             return false;
         }
     }
-    std::error_code ec;
     if (!o.frames_dir.empty() && !fs::create_directories(o.frames_dir, ec) && ec) {
         *error = "cannot make " + o.frames_dir;
         return false;
     }
-    if (!o.trace_file.empty()) {
-        run->trace = std::fopen(o.trace_file.c_str(), "w");
+    return true;
+}
+
+// Opened once every input has been accepted: a run refused before leaves the file it names
+// as it was (it may be the recording itself, named twice by mistake).
+bool open_trace(Run* run, std::string* error) {
+    if (!run->o.trace_file.empty()) {
+        run->trace = std::fopen(run->o.trace_file.c_str(), "w");
         if (run->trace == nullptr) {
-            *error = "cannot write " + o.trace_file;
+            *error = "cannot write " + run->o.trace_file;
             return false;
         }
-    }
-    if (!o.dir.empty() && !fs::is_directory(o.dir, ec)) {
-        *error = "no run directory " + o.dir;
-        return false;
     }
     return true;
 }
@@ -205,9 +208,6 @@ int main(int argc, char** argv) {
     }
     if (!prepare(&run, &error)) {
         std::fprintf(stderr, "hg-run: %s\n", error.c_str());
-        if (run.trace != nullptr) {
-            std::fclose(run.trace);
-        }
         return EXIT_USAGE;
     }
     if (run.o.lockstep) {
@@ -233,6 +233,10 @@ int main(int argc, char** argv) {
         game_platform = playback.get();
         run.playback = playback.get();
         run.tick = [&playback] { return playback->tick(); };
+    }
+    if (!open_trace(&run, &error)) {
+        std::fprintf(stderr, "hg-run: %s\n", error.c_str());
+        return EXIT_USAGE;
     }
     replay::Recorder recorder;
     std::unique_ptr<replay::RecordingPlatform> recording_platform;
