@@ -17,7 +17,7 @@ if [ "${1:-}" = "--long" ]; then
     long=1
     seconds=600
     shift
-elif [ $# -gt 0 ] && [[ "$1" =~ ^[0-9]+$ ]]; then
+elif [ $# -gt 0 ] && [[ "$1" =~ ^[1-9][0-9]*$ ]]; then  # libFuzzer takes 0 for no limit
     seconds=$1
     shift
 fi

@@ -128,6 +128,7 @@ measure_row() {
     cpu_before=$(cpu_ticks "$game_pid")
     wall_before=$(now_ms)
     sleep "$seconds"
+    kill -0 "$game_pid" 2>/dev/null || fail "the game ended while measured"
     cpu_after=$(cpu_ticks "$game_pid")
     wall_after=$(now_ms)
     ticks_after=$(grep -c '^measure: tick' "$tmp/game.log")
@@ -137,6 +138,8 @@ measure_row() {
     kill -TERM "$game_pid"
     wait_for_exit "$game_pid" 10
     game_pid=""
+    # SIGTERM ends the game with 0: anything else means it died during the measurement.
+    [ "$game_rc" -eq 0 ] || fail "the game ended with exit code $game_rc while measured"
 
     grep '^measure: tick' "$tmp/game.log" | sed -n "$((ticks_before + 1)),${ticks_after}p" |
         awk '{ print $3 }' >"$tmp/ticks"
@@ -181,6 +184,8 @@ measure_m_latency() {
     kill -TERM "$game_pid"
     wait_for_exit "$game_pid" 10
     game_pid=""
+    # SIGTERM ends the game with 0: anything else means it died during the measurement.
+    [ "$game_rc" -eq 0 ] || fail "the game ended with exit code $game_rc while measured"
     # M is virtual-key 77. The presses switch the sound off, on, off, ... The tick after the
     # key acts on it.
     awk '

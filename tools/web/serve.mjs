@@ -15,9 +15,22 @@ const TYPES = {
   '.png': 'image/png',
 };
 
+// The file a request names, or null for one that names none: a broken escape, a NUL.
+function requested(url) {
+  try {
+    const name = decodeURIComponent(new URL(url, 'http://127.0.0.1').pathname);
+    return name.includes('\0') ? null : name;
+  } catch {
+    return null;
+  }
+}
+
 function answer(root, request, response) {
-  const url = new URL(request.url, 'http://127.0.0.1');
-  let name = decodeURIComponent(url.pathname);
+  let name = requested(request.url);
+  if (name === null) {
+    response.writeHead(400).end();
+    return;
+  }
   if (name.endsWith('/')) {
     name += 'index.html';
   }
