@@ -279,15 +279,16 @@ bool RecordingPlatform::RecordedFiles::read_settings(const char* name, size_t ma
 
 namespace {
 
-// Whether best is faster than the best lap the settings file holds now, read as the merge
-// at exit reads it: a best of 0 or less is no record.
-bool beats_saved_best(platform::Files& files, int32_t best) {
+// Whether best is as fast as the best lap the settings file holds now, read as the merge at
+// exit reads it: a best of 0 or less is no record. As fast: the game that ends in a race
+// has saved its own best lap just before its race is kept, and that race gives it.
+bool holds_saved_best(platform::Files& files, int32_t best) {
     std::vector<uint8_t> bytes;
     if (!files.read_settings(CONFIGFILE, CONFIG_BYTES, &bytes) || bytes.size() < CONFIG_BYTES) {
         return true;
     }
     const int32_t saved = read_le32(bytes.data() + 8);
-    return saved <= 0 || best < saved;
+    return saved <= 0 || best <= saved;
 }
 
 }  // namespace
@@ -330,7 +331,7 @@ void RaceKeeper::race_left() {
     files_.write_beside_settings(LAST_RACE, bytes);
     // Unless this run forgot the best lap, the settings keep the better of its best lap and
     // the one saved meanwhile by another game, whose race then stays the best lap's.
-    if (last_best_ < best_at_race_start_ && (forgot_ || beats_saved_best(files_, last_best_))) {
+    if (last_best_ < best_at_race_start_ && (forgot_ || holds_saved_best(files_, last_best_))) {
         files_.write_beside_settings(BEST_LAP, bytes);
     }
     race_first_tick_ = -1;

@@ -304,8 +304,9 @@ TEST_F(Replays, PlaybackNamesTheFirstTickWhereTheGameLeavesTheRecording) {
 }
 
 // The race keeper's runs: S at the title, then the pilot until tick `leave`, Q and Space,
-// and Escape; E and Space for five ticks from `forget_at` unless it is -1. `meanwhile`, when
-// given, sees every tick first, as another game would.
+// and Escape (or Escape in the race, with quit_in_race); E and Space for five ticks from
+// `forget_at` unless it is -1. `meanwhile`, when given, sees every tick first, as another
+// game would.
 class KeptRaces : public Replays {
   protected:
     void run(int64_t leave, int64_t forget_at,
@@ -318,8 +319,8 @@ class KeptRaces : public Replays {
         HeadlessOptions o;
         o.files = &files;
         o.ticks = leave + 120;
-        o.tick_input = [&g, leave, forget_at, &meanwhile](int64_t tick,
-                                                          std::vector<platform::KeyLine>* lines) {
+        o.tick_input = [this, &g, leave, forget_at, &meanwhile](
+                           int64_t tick, std::vector<platform::KeyLine>* lines) {
             if (meanwhile) {
                 meanwhile(tick);
             }
@@ -330,6 +331,8 @@ class KeptRaces : public Replays {
                 held = {'S'};
             } else if (tick >= 103 && tick < leave) {
                 held = pilot_keys(g.records->player);
+            } else if (tick >= leave && quit_in_race) {
+                held = {platform::vk::ESCAPE};
             } else if (tick >= leave && tick < leave + 5) {
                 held = {'Q', platform::vk::SPACE};
             } else if (tick >= leave + 110) {
@@ -348,6 +351,8 @@ class KeptRaces : public Replays {
         WinMain(g, plat);
         keeper.finish();
     }
+
+    bool quit_in_race = false;
 
     void save_best(int32_t best) {
         for (int i = 0; i < 4; ++i) {
@@ -430,6 +435,17 @@ TEST_F(KeptRaces, TheBestLapsRecordingFollowsTheBestLap) {
     });
     EXPECT_EQ(saved_best(), ours - 1000);
     EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], theirs);
+}
+
+// Ended in the race after its lap (Escape, the close button): the game saves its best lap
+// as it ends, and then its race is kept as that lap's.
+TEST_F(KeptRaces, ARunEndedInTheRaceKeepsItForItsBestLap) {
+    quit_in_race = true;
+    run(1300, -1);
+    ASSERT_LT(saved_best(), NO_BEST_LAP);
+    ASSERT_TRUE(files.beside.contains(replay::RaceKeeper::BEST_LAP));
+    EXPECT_EQ(laps_of(files.beside[replay::RaceKeeper::BEST_LAP]),
+              std::vector<int32_t>{saved_best()});
 }
 
 }  // namespace
