@@ -112,11 +112,13 @@ class Platform {
   public:
     virtual ~Platform() = default;
 
-    // The window system can go away under the game (the X server ends with the session).
-    // The backend then calls last_words on the game's thread before the program ends, so
-    // that the game saves what it must not lose; last_words may only write files, and an
-    // empty one unsets it. A backend whose window cannot be lost never calls it.
-    virtual void on_lost_display(std::function<void()> last_words) { (void)last_words; }
+    // The game can end without its close: its window system goes away (the X server ends
+    // with the session), or the browser discards its hidden page. The backend calls save on
+    // the game's thread when that may come (before the program ends, when the page is
+    // hidden), so that the game keeps what it must not lose; save may only write files, and
+    // the game may go on after it. An empty save unsets it. A backend that cannot end so
+    // never calls it.
+    virtual void on_sudden_end(std::function<void()> save) { (void)save; }
 
     // Window. Created at the platform's default position with a client area of
     // client_w x client_h; false when no window can be made.

@@ -321,7 +321,18 @@ void RaceKeeper::finish() {
     }
 }
 
+void RaceKeeper::keep_so_far() {
+    if (race_first_tick_ >= 0) {
+        keep_race();
+    }
+}
+
 void RaceKeeper::race_left() {
+    keep_race();
+    race_first_tick_ = -1;
+}
+
+void RaceKeeper::keep_race() {
     if (!data_hashed_) {
         recorder_.data_hash(data_files_hash(files_));
         data_hashed_ = true;
@@ -334,7 +345,6 @@ void RaceKeeper::race_left() {
     if (last_best_ < best_at_race_start_ && (forgot_ || holds_saved_best(files_, last_best_))) {
         files_.write_beside_settings(BEST_LAP, bytes);
     }
-    race_first_tick_ = -1;
 }
 
 int play_keeping_races(platform::Platform& backend, const std::function<void(const Game&)>& then) {
@@ -352,14 +362,14 @@ int play_keeping_races(platform::Platform& backend, const std::function<void(con
             then(game);
         }
     };
-    // Where the window system goes away under the game, the settings and the race are saved
-    // as at the close before the program ends.
-    backend.on_lost_display([&] {
+    // Where the game may end without its close, the settings and the race so far are saved
+    // as the close saves them.
+    backend.on_sudden_end([&] {
         save_settings_at_once(g);
-        keeper.finish();
+        keeper.keep_so_far();
     });
     const int result = WinMain(g, plat);
-    backend.on_lost_display(nullptr);
+    backend.on_sudden_end(nullptr);
     keeper.finish();
     return result;
 }

@@ -150,9 +150,12 @@ class RaceKeeper {
     void frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran);
     // At the end of the run: a race still under way is kept as it stands.
     void finish();
+    // A race under way is kept as it stands so far, and goes on.
+    void keep_so_far();
 
   private:
     void race_left();
+    void keep_race();
 
     Recorder& recorder_;
     platform::Files& files_;

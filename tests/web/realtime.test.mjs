@@ -328,6 +328,22 @@ test('the page in real time', async (t) => {
     await page.close();
   });
 
+  // The browser may discard a hidden page without a pagehide.
+  await t.test('a hidden page has its settings saved at once', async () => {
+    await seedSettings(browser, site, settingsBytes(1, 0, 123456));
+    const page = await gamePage(browser, site);
+    await hold(page, 'm');
+    assert.deepEqual(await storedSettings(page), settingsBytes(1, 0, 123456), 'not yet');
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+      Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    });
+    await page.waitForFunction((k, v) => window.localStorage.getItem(k) === v, {timeout: 5000},
+                               SETTINGS_KEY, settingsBytes(0, 0, 123456).toString('base64'));
+    await page.close();
+  });
+
   await t.test('a hidden page or a window without the focus pauses the game', async () => {
     const page = await gamePage(browser, site);
     const cases = [

@@ -171,8 +171,8 @@ SdlPlatform::~SdlPlatform() {
     SDL_Quit();
 }
 
-void SdlPlatform::on_lost_display(std::function<void()> last_words) {
-    sdl_x11::set_last_words(std::move(last_words));
+void SdlPlatform::on_sudden_end(std::function<void()> save) {
+    sdl_x11::set_last_words(std::move(save));
 }
 
 void SdlPlatform::request_close() {

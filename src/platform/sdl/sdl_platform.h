@@ -31,7 +31,7 @@ class SdlPlatform final : public platform::Platform {
     // A close request has not been taken yet.
     static bool close_pending();
 
-    void on_lost_display(std::function<void()> last_words) override;
+    void on_sudden_end(std::function<void()> save) override;
     bool create_window(const char* caption, int32_t client_w, int32_t client_h) override;
     void set_icon(int32_t w, int32_t h, const uint8_t* rgba) override;
     platform::WindowRect window_rect() override;

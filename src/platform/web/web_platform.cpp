@@ -186,6 +186,9 @@ bool WebPlatform::take_input(Message* m) {
                 break;
             case Input::Hidden:
             case Input::Shown:
+                if (e.kind == Input::Hidden && !hidden_ && sudden_end_save_) {
+                    sudden_end_save_();
+                }
                 hidden_ = e.kind == Input::Hidden;
                 break;
         }

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/tick_deadline.h"
@@ -57,6 +59,7 @@ class WebPlatform final : public Platform {
     uint32_t get_tick_count() override { return time_get_time(); }
     Files& files() override { return files_; }
     WaveOut& wave() override { return wave_; }
+    void on_sudden_end(std::function<void()> save) override { sudden_end_save_ = std::move(save); }
 
   private:
     // A page event, as it was queued; it changes the key and focus states when taken.
@@ -88,6 +91,9 @@ class WebPlatform final : public Platform {
     bool blurred_ = false;
     bool hidden_ = false;
     bool was_active_ = true;  // as the game was last told
+    // A hidden page may be discarded without a word: what the game must not lose is saved
+    // each time the page is hidden.
+    std::function<void()> sudden_end_save_;
 
     WebWaveOut wave_;
     WebFiles files_;
