@@ -130,6 +130,40 @@ test('the page in real time', async (t) => {
     await page.close();
   });
 
+  // As iOS does on a tab switch, or a browser when another program takes the sound.
+  await t.test('sound the browser stopped comes back at the next key', async () => {
+    const page = await browser.newPage();
+    await page.evaluateOnNewDocument(() => {
+      const Context = window.AudioContext;
+      window.contexts = [];
+      window.AudioContext = class extends Context {
+        constructor(...args) {
+          super(...args);
+          window.contexts.push(this);
+        }
+      };
+    });
+    try {
+      await page.goto(site.url);
+      await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+      await hold(page, 's');
+      await page.waitForFunction(() => window.hg.audio().state === 'running');
+      await page.evaluate(() => window.contexts[0].suspend());
+      await sleep(300);
+      const stopped = (await page.evaluate(() => window.hg.audio())).blocks;
+      await sleep(500);
+      assert.ok((await page.evaluate(() => window.hg.audio())).blocks - stopped <= 1,
+                'no block counts as played while the sound stands');
+      await hold(page, '1');
+      await page.waitForFunction(() => window.hg.audio().state === 'running', {timeout: 5000});
+      await sleep(500);
+      assert.ok((await page.evaluate(() => window.hg.audio())).blocks - stopped >= 3,
+                'the blocks go on');
+    } finally {
+      await page.close();
+    }
+  });
+
   await t.test('wave blocks played one after the other join sample for sample', async () => {
     const page = await gamePage(browser, site);
     const result = await page.evaluate(async () => {

@@ -335,9 +335,17 @@
       return this.opened;
     }
 
-    // At the first key press: browsers start an audio context only during one.
+    // At a key press: browsers start an audio context only during one, and resume one the
+    // same way that they suspended or interrupted meanwhile (a tab switch, another program
+    // taking the sound); until then its clock stands and no block counts as played.
     start() {
-      if (!this.opened || this.context) {
+      if (!this.opened) {
+        return;
+      }
+      if (this.context) {
+        if (this.context.state !== 'running' && this.context.state !== 'closed') {
+          this.context.resume().catch(() => {});
+        }
         return;
       }
       try {
@@ -426,7 +434,8 @@
 
   const audio = new BlockPlayer();
 
-  // The first key press starts the sound and a full screen the game asked for before it.
+  // The first key press starts the sound (and any later one resumes it, stopped by the
+  // browser), and a full screen the game asked for before it.
   window.addEventListener('keydown', () => {
     if (lockstep) {
       return;
