@@ -71,7 +71,7 @@ bool MemoryFiles::write_settings(const char* /*name*/, std::vector<uint8_t> byte
 }
 
 bool MemoryFiles::write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) {
-    if (!settings_writable) {
+    if (!settings_writable || (!beside.contains(name) && beside.size() >= beside_room)) {
         return false;
     }
     beside[name] = bytes;

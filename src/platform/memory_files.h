@@ -33,8 +33,10 @@ class MemoryFiles final : public Files {
     // When false, every write of the settings fails and leaves them as they are.
     bool settings_writable = true;
     int settings_writes = 0;  // successful writes
-    // The files beside the settings file, by name.
+    // The files beside the settings file, by name, and how many the storage can hold (a
+    // new one beyond is not written, as in a browser's storage that is full).
     std::map<std::string, std::vector<uint8_t>, std::less<>> beside;
+    size_t beside_room = SIZE_MAX;
 
   private:
     struct Entry {

@@ -339,12 +339,13 @@ void RaceKeeper::keep_race() {
     }
     const std::vector<uint8_t> bytes =
         encode_replay(recorder_.file(race_first_tick_, recorder_.tick()));
-    files_.write_beside_settings(LAST_RACE, bytes);
     // Unless this run forgot the best lap, the settings keep the better of its best lap and
-    // the one saved meanwhile by another game, whose race then stays the best lap's.
+    // the one saved meanwhile by another game, whose race then stays the best lap's. The
+    // best lap's recording goes first, where there is room for one only.
     if (last_best_ < best_at_race_start_ && (forgot_ || holds_saved_best(files_, last_best_))) {
         files_.write_beside_settings(BEST_LAP, bytes);
     }
+    files_.write_beside_settings(LAST_RACE, bytes);
 }
 
 int play_keeping_races(platform::Platform& backend, const std::function<void(const Game&)>& then) {

@@ -437,6 +437,15 @@ TEST_F(KeptRaces, TheBestLapsRecordingFollowsTheBestLap) {
     EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], theirs);
 }
 
+// With room for one recording only, the best lap's goes before the last race's.
+TEST_F(KeptRaces, TheBestLapsRecordingGoesFirstWhereThereIsRoomForOne) {
+    files.beside_room = 1;
+    run(1300, -1);
+    ASSERT_LT(saved_best(), NO_BEST_LAP);
+    ASSERT_TRUE(files.beside.contains(replay::RaceKeeper::BEST_LAP));
+    EXPECT_FALSE(files.beside.contains(replay::RaceKeeper::LAST_RACE));
+}
+
 // Ended in the race after its lap (Escape, the close button): the game saves its best lap
 // as it ends, and then its race is kept as that lap's.
 TEST_F(KeptRaces, ARunEndedInTheRaceKeepsItForItsBestLap) {
