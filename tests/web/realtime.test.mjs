@@ -195,6 +195,33 @@ test('the page in real time', async (t) => {
     await page.close();
   });
 
+  // A key left held by mistake would, with Space, forget the best lap (E and Space).
+  await t.test('a key goes up as the key it went down as', async () => {
+    const cases = [
+      // Dvorak's e lies on the place named KeyD; with Option held it types another sign.
+      ['typed otherwise when let go', [['keydown', 'e', 'KeyD'], ['keyup', '∂', 'KeyD']]],
+      // While Command is held, a macOS browser sends no key-up for the other keys.
+      ['let go under Command', [['keydown', 'Meta', 'MetaLeft'], ['keydown', 'e', 'KeyE'],
+                                ['keyup', 'Meta', 'MetaLeft']]],
+    ];
+    for (const [name, events] of cases) {
+      await seedSettings(browser, site, settingsBytes(1, 0, 123456));
+      const page = await gamePage(browser, site);
+      try {
+        for (const [type, key, code] of events) {
+          await page.evaluate((type, key, code) => {
+            window.dispatchEvent(new KeyboardEvent(type, {key, code, metaKey: code === 'KeyE'}));
+          }, type, key, code);
+          await sleep(100);
+        }
+        await hold(page, ' ', 300);
+        assert.equal((await state(page)).lapBest, 123456, name);
+      } finally {
+        await page.close();
+      }
+    }
+  });
+
   await t.test('the best lap and the display row survive a reload', async () => {
     await seedSettings(browser, site, settingsBytes(1, 0, 123456));
     const page = await gamePage(browser, site);

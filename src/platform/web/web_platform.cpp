@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/draw/box.h"
@@ -128,14 +129,43 @@ void WebPlatform::clear_keys() {
     std::fill(std::begin(held_), std::end(held_), false);
 }
 
+// The game key a key event names. A key goes up as the key it went down as, found by its
+// place: what it types can change in between (a modifier pressed meanwhile, as Option or
+// AltGr on a layout whose letters are not where their places are named).
+uint8_t WebPlatform::key_of(bool down, const EmscriptenKeyboardEvent& e) {
+    const std::string place = e.code;
+    if (down) {
+        const uint8_t code = web_virtual_key(e.key, e.code);
+        if (code != 0 && !place.empty()) {
+            down_at_[place] = code;
+        }
+        return code;
+    }
+    const auto it = down_at_.find(place);
+    if (it == down_at_.end()) {
+        return web_virtual_key(e.key, e.code);
+    }
+    const uint8_t code = it->second;
+    down_at_.erase(it);
+    return code;
+}
+
 // Runs while the game sleeps: the event is only queued.
 EM_BOOL WebPlatform::on_key(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto* p = static_cast<WebPlatform*>(self);
-    const uint8_t code = web_virtual_key(e->key, e->code);
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // While Command is held, macOS browsers send no key-up for the other keys: its own
+    // key-up lets them all go.
+    if (!down && std::string_view(e->key) == "Meta") {
+        for (const auto& [place, held] : p->down_at_) {
+            p->input_.push_back({Input::KeyUp, held, false});
+        }
+        p->down_at_.clear();
+    }
+    const uint8_t code = p->key_of(down, *e);
     if (p->modal_ || code == 0) {
         return EM_FALSE;  // a box's keys, or none of the game's
     }
-    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
     p->input_.push_back({down ? Input::KeyDown : Input::KeyUp, code, e->repeat != 0});
     // The browser keeps its shortcuts, but Alt+Enter is the game's; the game's keys do only
     // what the game does with them.

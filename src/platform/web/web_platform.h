@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <string>
 #include <utility>
 
 #include "platform/platform.h"
@@ -70,6 +72,7 @@ class WebPlatform final : public Platform {
     };
 
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
+    uint8_t key_of(bool down, const EmscriptenKeyboardEvent& e);
     static EM_BOOL on_focus(int type, const EmscriptenFocusEvent* e, void* self);
     static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
     // The message of the next queued event that gives one; false when none is left.
@@ -87,7 +90,8 @@ class WebPlatform final : public Platform {
     std::deque<Message> posted_;
     std::deque<Input> input_;
     bool held_[256] = {};
-    bool modal_ = false;  // a box is open: the page's keys are the box's
+    std::map<std::string, uint8_t> down_at_;  // the game key each place went down as
+    bool modal_ = false;                      // a box is open: the page's keys are the box's
     bool blurred_ = false;
     bool hidden_ = false;
     bool was_active_ = true;  // as the game was last told
