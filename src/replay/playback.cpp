@@ -10,6 +10,10 @@ namespace replay {
 
 namespace {
 
+// Ticks run ahead of the race between two turns of the output: about a third of a second of
+// work on a desktop machine, more in a browser.
+constexpr int64_t FAST_TICKS_A_TURN = 250;
+
 const char* tag_name(uint8_t tag) {
     switch (static_cast<Tag>(tag)) {
         case Tag::Timer:
@@ -149,9 +153,13 @@ platform::Message PlaybackPlatform::get_message() {
     }
     apply_held();
     if (events_.peek() == static_cast<uint8_t>(Tag::Timer)) {
-        const bool pace = options_.real_time && output_ != nullptr && output_timer_ &&
-                          ticks_ >= file_.header.race_first_tick;
-        if (pace && !wait_for_tick()) {
+        // Before the race the ticks run as fast as they can, but every so many the output
+        // has its turn for one of its own: its window (a browser page) answers meanwhile,
+        // and Escape stops there.
+        const bool paced = options_.real_time && output_ != nullptr && output_timer_;
+        const bool racing = ticks_ >= file_.header.race_first_tick;
+        const bool turn = racing || (ticks_ > 0 && ticks_ % FAST_TICKS_A_TURN == 0);
+        if (paced && turn && !wait_for_tick()) {
             return get_message();
         }
         events_.byte();

@@ -180,6 +180,33 @@ TEST_F(Replays, APlayedBackRunShowsAndSoundsAsItDid) {
     }
 }
 
+// In real time the ticks before the race run as fast as they can, but the output has its
+// turn now and then: an hour before the race must not hold its window, and Escape there
+// stops the playback.
+TEST_F(Replays, EscapeStopsARealTimePlaybackBeforeItsRace) {
+    HeadlessOptions o;
+    o.ticks = 600;
+    ReplayFile file;
+    record(o, &file);
+    file.header.race_first_tick = 590;
+    HeadlessOptions out;
+    out.ticks = -1;
+    out.keys = keys("1 ESC\n");
+    out.files = &files;
+    platform::HeadlessPlatform output(std::move(out));
+    replay::PlaybackPlatform back(file, files, &output, {.real_time = true});
+    Game g;
+    TraceLog log;
+    g.trace = &log;
+    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
+        back.frame(game, mode, s_mode, log);
+        log = TraceLog();
+    };
+    WinMain(g, back);
+    EXPECT_TRUE(back.stopped());
+    EXPECT_LT(back.tick(), 590);
+}
+
 TEST_F(Replays, ARecordingPlayedTwiceShowsTheSameFrames) {
     HeadlessOptions o;
     o.ticks = 300;
