@@ -70,6 +70,14 @@ fail() {
     exit 1
 }
 
+# Ends the game as SIGTERM does, with exit code 0: any other means it died while measured.
+stop_game() {
+    kill -TERM "$game_pid"
+    wait_for_exit "$game_pid" 10
+    game_pid=""
+    [ "$game_rc" -eq 0 ] || fail "the game ended with exit code $game_rc while measured"
+}
+
 HG_SOURCE_DIR=$here
 . "$here/tests/e2e/lib.sh"
 
@@ -135,11 +143,7 @@ measure_row() {
     presents_after=$(grep -c '^measure: present ' "$tmp/game.log")
     hwm=$(awk '/^VmHWM:/ { print $2 }' "/proc/$game_pid/status")
     xdotool keyup space
-    kill -TERM "$game_pid"
-    wait_for_exit "$game_pid" 10
-    game_pid=""
-    # SIGTERM ends the game with 0: anything else means it died during the measurement.
-    [ "$game_rc" -eq 0 ] || fail "the game ended with exit code $game_rc while measured"
+    stop_game
 
     grep '^measure: tick' "$tmp/game.log" | sed -n "$((ticks_before + 1)),${ticks_after}p" |
         awk '{ print $3 }' >"$tmp/ticks"
@@ -181,11 +185,7 @@ measure_m_latency() {
         # 1.2 s and a varying part, so that the presses fall at every place of a block
         sleep "$(awk -v i="$i" 'BEGIN { printf "%.3f", 1.2 + (i * 0.0731) % 0.19 }')"
     done
-    kill -TERM "$game_pid"
-    wait_for_exit "$game_pid" 10
-    game_pid=""
-    # SIGTERM ends the game with 0: anything else means it died during the measurement.
-    [ "$game_rc" -eq 0 ] || fail "the game ended with exit code $game_rc while measured"
+    stop_game
     # M is virtual-key 77. The presses switch the sound off, on, off, ... The tick after the
     # key acts on it.
     awk '

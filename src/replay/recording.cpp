@@ -1,6 +1,5 @@
 #include "replay/recording.h"
 
-#include "base/le_bytes.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "sound/bank.h"
@@ -284,11 +283,9 @@ namespace {
 // has saved its own best lap just before its race is kept, and that race gives it.
 bool holds_saved_best(platform::Files& files, int32_t best) {
     std::vector<uint8_t> bytes;
-    if (!files.read_settings(CONFIGFILE, CONFIG_BYTES, &bytes) || bytes.size() < CONFIG_BYTES) {
-        return true;
-    }
-    const int32_t saved = read_le32(bytes.data() + 8);
-    return saved <= 0 || best <= saved;
+    const int32_t saved =
+        files.read_settings(CONFIGFILE, CONFIG_BYTES, &bytes) ? real_best_lap(bytes) : 0;
+    return saved == 0 || best <= saved;
 }
 
 }  // namespace

@@ -42,12 +42,19 @@ void read_config(CONFIGWORK* m_config, platform::Files& files) {
     }
 }
 
+int32_t real_best_lap(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() < CONFIG_BYTES) {
+        return 0;
+    }
+    const int32_t best = read_le32(bytes.data() + 8);
+    return best > 0 ? best : 0;
+}
+
 void keep_better_best(const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* bytes) {
-    if (on_disk.size() < CONFIG_BYTES || bytes->size() < CONFIG_BYTES) {
+    if (bytes->size() < CONFIG_BYTES) {
         return;
     }
-    // A lap takes time: a best of 0 or less is a damaged file, never a record.
-    const int32_t theirs = read_le32(on_disk.data() + 8);
+    const int32_t theirs = real_best_lap(on_disk);
     if (theirs > 0 && theirs < read_le32(bytes->data() + 8)) {
         write_le32(bytes->data() + 8, static_cast<uint32_t>(theirs));
     }

@@ -21,6 +21,9 @@ void read_config(CONFIGWORK* m_config, platform::Files& files);
 void write_config(const CONFIGWORK* m_config, platform::Files& files, bool keep_best);
 // The merge of keep_best: the file's best lap replaces ours when it is a real lap and faster.
 void keep_better_best(const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* bytes);
+// The best lap a settings file's bytes hold when it is a real lap; 0 for none (too short, or
+// 0 or less: a lap takes time, so that is a damaged file, never a record).
+int32_t real_best_lap(const std::vector<uint8_t>& bytes);
 
 // The 12-byte image of the record, field by field.
 void decode_config(CONFIGWORK* m_config, const uint8_t (&bytes)[CONFIG_BYTES]);

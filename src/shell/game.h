@@ -116,8 +116,9 @@ constexpr size_t DOCFILE_CAP = SIZE_MAX;
 int WinMain(Game& g, platform::Platform& plat);
 // The window procedure.
 int32_t WndProc(Game& g, platform::Message m);
-// For a program that must end at once (its window system gone): writes the settings as the
-// close writes them, unless the game holds none yet or has written them already.
+// For a game that may end without its close (its window system gone, its browser page
+// hidden): writes the settings as the close writes them, unless the game holds none yet or
+// has written them already.
 void save_settings_at_once(Game& g);
 // A modal message box of the platform (english: the text's translation, shown with it); the
 // trace notes its text.

@@ -70,6 +70,13 @@ function pictureBox(page) {
   });
 }
 
+// The page as the browser has it when another tab is shown.
+function hidePage() {
+  Object.defineProperty(document, 'hidden', {value: true, configurable: true});
+  Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
+  document.dispatchEvent(new Event('visibilitychange'));
+}
+
 async function ticksGoOn(page, ms = 400) {
   const before = (await state(page)).ticks;
   await sleep(ms);
@@ -395,11 +402,7 @@ test('the page in real time', async (t) => {
     const page = await gamePage(browser, site);
     await hold(page, 'm');
     assert.deepEqual(await storedSettings(page), settingsBytes(1, 0, 123456), 'not yet');
-    await page.evaluate(() => {
-      Object.defineProperty(document, 'hidden', {value: true, configurable: true});
-      Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
-      document.dispatchEvent(new Event('visibilitychange'));
-    });
+    await page.evaluate(hidePage);
     await page.waitForFunction((k, v) => window.localStorage.getItem(k) === v, {timeout: 5000},
                                SETTINGS_KEY, settingsBytes(0, 0, 123456).toString('base64'));
     await page.close();
@@ -410,11 +413,7 @@ test('the page in real time', async (t) => {
     const cases = [
       ['blur', () => window.dispatchEvent(new FocusEvent('blur')),
        () => window.dispatchEvent(new FocusEvent('focus'))],
-      ['hidden', () => {
-        Object.defineProperty(document, 'hidden', {value: true, configurable: true});
-        Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});
-        document.dispatchEvent(new Event('visibilitychange'));
-      }, () => {
+      ['hidden', hidePage, () => {
         delete document.hidden;
         delete document.visibilityState;
         document.dispatchEvent(new Event('visibilitychange'));

@@ -91,8 +91,6 @@ bool read_first(int fd, size_t max, std::vector<uint8_t>* bytes) {
     return true;
 }
 
-// The copy at path and up to max of its first bytes. One that opens but cannot be read (an
-// I/O error) is unusable as well: its settings are not known, so they must not be replaced.
 // Whose copy may be read: the run directory can be shared (the installed data directory,
 // where a game run as root leaves its settings), and another user's settings and best lap
 // are not this player's. The settings directory is the player's own, whoever wrote there.
@@ -105,6 +103,8 @@ Owner second_owner(const SettingsPaths& paths) {
     return paths.first.empty() ? Owner::Anyone : Owner::Player;
 }
 
+// The copy at path and up to max of its first bytes. One that opens but cannot be read (an
+// I/O error) is unusable as well: its settings are not known, so they must not be replaced.
 Copy inspect(const std::string& path, size_t max, Owner owner) {
     Copy c;
     c.path = path;
