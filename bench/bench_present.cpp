@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/draw/picture.h"
+#include "platform/picture/picture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@ option(HG_MEASURE_TICKS "Build hoxen-glimp-measure, the game that logs its ticks
 if(HG_MEASURE_TICKS AND HG_BUILD_SDL)
   file(GLOB HG_SDL_SRCS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/sdl/*.cpp)
   add_library(hg_platform_sdl_measure STATIC ${HG_SDL_SRCS})
-  target_link_libraries(hg_platform_sdl_measure PUBLIC hg_platform hg_platform_draw
+  target_link_libraries(hg_platform_sdl_measure PUBLIC hg_platform hg_platform_picture hg_platform_box
     hg_platform_posix SDL2::SDL2 X11::X11)
   target_compile_definitions(hg_platform_sdl_measure PRIVATE HG_MEASURE_TICKS=1)
   add_executable(hoxen-glimp-measure ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp.cpp)

@@ -28,7 +28,7 @@ endforeach()
 # took three quarters of the time of the whole-game and music targets.
 if(HG_FUZZ)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/src/graphics/blit.cpp
-    ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/draw/picture.cpp
+    ${CMAKE_SOURCE_DIR}/src/graphics/texmap.cpp ${CMAKE_SOURCE_DIR}/src/platform/picture/picture.cpp
     ${CMAKE_SOURCE_DIR}/src/sound/output.cpp
     PROPERTIES COMPILE_OPTIONS "-fno-sanitize-coverage=trace-pc-guard,inline-8bit-counters,trace-cmp,pc-table,indirect-calls")
 endif()

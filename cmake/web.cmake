@@ -5,7 +5,7 @@
 #   site/data/                         the four data files
 # and time-race-frames.js, the race frame's timing under node. tools/dev.sh web builds and
 # serves the site.
-hg_library(hg_platform_web src/platform/web hg_platform hg_platform_draw hg_platform_headless)
+hg_library(hg_platform_web src/platform/web hg_platform hg_platform_picture hg_platform_headless)
 
 set(HG_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 set(HG_SITE_DIR ${CMAKE_BINARY_DIR}/site)

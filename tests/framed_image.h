@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/draw/font.h"
+#include "platform/picture/font.h"
 
 template <int32_t WIDTH>
 struct FramedImage {

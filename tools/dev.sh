@@ -115,10 +115,10 @@ check_generated() {
     mkdir -p "$tmp/assets" "$tmp/data"
     python3 tools/gen_images.py "$tmp/assets"
     python3 tools/gen_sounds.py "$tmp/data"
-    python3 tools/gen_glyphs.py "$tmp/box_glyphs.cpp"
+    python3 src/platform/box/gen_glyphs.py "$tmp/box_glyphs.cpp"
     local bad=0
-    cmp -s "$tmp/box_glyphs.cpp" src/platform/draw/box_glyphs.cpp ||
-        { echo "src/platform/draw/box_glyphs.cpp differs from its generator"; bad=1; }
+    cmp -s "$tmp/box_glyphs.cpp" src/platform/box/generated/box_glyphs.cpp ||
+        { echo "src/platform/box/generated/box_glyphs.cpp differs from its generator"; bad=1; }
     for f in "$tmp"/assets/*; do
         cmp -s "$f" "assets/$(basename "$f")" || { echo "assets/$(basename "$f") differs from its generator"; bad=1; }
     done

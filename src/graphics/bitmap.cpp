@@ -7,6 +7,7 @@
 
 #include "base/le_bytes.h"
 #include "graphics/embedded_assets.h"
+#include "platform/log.h"
 
 namespace {
 
@@ -156,12 +157,12 @@ uint8_t* LoadWinGBitmap(const char* rsname, B_HEADER* bh, WGBITMAP* pwgbtm) {
     const uint8_t* data = nullptr;
     size_t size = 0;
     if (!find_stored_image(rsname, &data, &size)) {
-        std::fprintf(stderr, "image %s: not stored with the program, not loaded\n", rsname);
+        platform::log_printf("image %s: not stored with the program, not loaded", rsname);
         return nullptr;
     }
     uint8_t* pixels = LoadWinGBitmapFromMemory(data, size, bh, pwgbtm);
     if (pixels == nullptr) {
-        std::fprintf(stderr, "image %s: not an uncompressed 8-bit bitmap, not loaded\n", rsname);
+        platform::log_printf("image %s: not an uncompressed 8-bit bitmap, not loaded", rsname);
     }
     return pixels;
 }

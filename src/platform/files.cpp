@@ -1,6 +1,6 @@
 #include "platform/files.h"
 
-#include <cstdio>
+#include "platform/log.h"
 
 namespace platform {
 
@@ -22,7 +22,7 @@ std::string refusal_line(const char* name, FileFault fault, size_t cap) {
 void report_refusal(const char* name, FileFault fault, size_t cap) {
     const std::string line = refusal_line(name, fault, cap);
     if (!line.empty()) {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        log_line(line);
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/draw/box.h"
+#include "platform/log.h"
 #include "shell/game.h"
 #include "watch/watch.h"
 
@@ -52,8 +52,8 @@ PlaybackPlatform::PlaybackPlatform(const ReplayFile& file, platform::Files& data
 
 void PlaybackPlatform::leave(const std::string& why) {
     if (!diverged_) {
-        std::fprintf(stderr, "replay: diverges at tick %lld: %s\n", static_cast<long long>(tick()),
-                     why.c_str());
+        platform::log_printf("replay: diverges at tick %lld: %s", static_cast<long long>(tick()),
+                             why.c_str());
     }
     diverged_ = true;
     end_of_recording();
@@ -290,7 +290,7 @@ void PlaybackPlatform::kill_timer() {
 int PlaybackPlatform::message_box(const char* text_utf8, const char* english,
                                   const char* caption_utf8, platform::BoxIcon,
                                   platform::BoxButtons buttons, bool) {
-    std::fputs(platform::box_report(text_utf8, english, caption_utf8).c_str(), stderr);
+    platform::log_box(text_utf8, english, caption_utf8);
     int answer = buttons == platform::BoxButtons::Ok ? platform::IDOK : platform::IDCANCEL;
     if (expect(Tag::Box, "a message box's answer")) {
         answer = static_cast<int>(events_.zigzag());

@@ -6,6 +6,7 @@
 #include "base/trace.h"
 
 #include "graphics/bitmap.h"
+#include "platform/log.h"
 #include "shell/about.h"
 #include "shell/config.h"
 #include "shell/display.h"
@@ -186,7 +187,7 @@ int WinMain(Game& g, platform::Platform& plat) {
     g.DDF = plat.fullscreen_available() ? 1 : 0;
     ClearSP();
     if (!plat.create_window("Hoxen Glimp!", 320, 240)) {
-        std::fputs("hoxen-glimp: cannot create the window\n", stderr);
+        platform::log_line("hoxen-glimp: cannot create the window");
         return 1;
     }
     create_window_contents(g);

@@ -7,6 +7,7 @@
 
 #include "base/le_bytes.h"
 #include "base/trace.h"
+#include "platform/log.h"
 #include "sound/output.h"
 
 namespace {
@@ -19,7 +20,7 @@ constexpr int BANK_SND = 328;
 constexpr int BANK_SND_BYTES = 28;
 
 void bank_warning(const char* what) {
-    std::fprintf(stderr, "%s: %s\n", SOUNDFILE, what);
+    platform::log_printf("%s: %s", SOUNDFILE, what);
 }
 
 // Reads the first snd_max effects of the table as stored.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/trace.h"
+#include "platform/log.h"
 #include "sound/bank.h"
 #include "sound/music_index.h"
 #include "sound/output.h"
@@ -18,7 +19,7 @@ const char* chars(BGMTEXT scp) {
 }
 
 void bgm_warning(const char* title, const char* what) {
-    std::fprintf(stderr, "%s: title %s: %s\n", BGMFILE, title, what);
+    platform::log_printf("%s: title %s: %s", BGMFILE, title, what);
 }
 
 // Position of the title's name in the text, or -1 when the search reaches ']' or the end.
@@ -129,8 +130,7 @@ void load_bgm(SOUNDWORK* sp, const std::vector<uint8_t>* file) {
 void take_bgm_text(SOUNDWORK* sp, const uint8_t* bytes, size_t n) {
     BGMWORK& bgm = sp->bgm;
     if (n > static_cast<size_t>(BGM_TEXT_MAX)) {
-        std::fprintf(stderr, "%s: longer than %d bytes, the rest left out\n", BGMFILE,
-                     BGM_TEXT_MAX);
+        platform::log_printf("%s: longer than %d bytes, the rest left out", BGMFILE, BGM_TEXT_MAX);
         n = BGM_TEXT_MAX;
     }
     bgm.bgm_l = static_cast<int32_t>(n);

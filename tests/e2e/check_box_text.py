@@ -3,7 +3,7 @@
 usage: check_box_text.py SHOT.png X Y W H INK PAPER TEXT [INK PAPER TEXT ...]
 
 X Y W H is the box window on the screen. Each line of TEXT, drawn in colour INK on PAPER
-(hex RRGGBB), is rendered here from the font through tools/gen_glyphs.py, glyph after glyph
+(hex RRGGBB), is rendered here from the font through src/platform/box/gen_glyphs.py, glyph after glyph
 as the boxes place them, and must appear somewhere in the box pixel for pixel. Prints where
 each line was found; exits 1 at the first one that is not there.
 """
@@ -13,7 +13,7 @@ import sys
 import numpy as np
 from PIL import Image, ImageFont
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "platform", "box"))
 import gen_glyphs  # noqa: E402
 
 

@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "framed_image.h"
-#include "platform/draw/box.h"
-#include "platform/draw/box_font.h"
+#include "platform/box/box.h"
+#include "platform/box/box_font.h"
+#include "platform/log.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "framed_image.h"
-#include "platform/draw/font.h"
+#include "platform/picture/font.h"
 #include "platform/posix/settings_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/draw/picture.h"
+#include "platform/picture/picture.h"
 
 namespace {
 

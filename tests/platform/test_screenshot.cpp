@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/draw/png.h"
+#include "platform/png/png.h"
 #include "platform/posix/screenshot.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "game_run.h"
 #include "graphics/bitmap.h"
-#include "platform/draw/png.h"
+#include "platform/png/png.h"
 #include "scratch_dir.h"
 #include "shell/config.h"
 

@@ -20,6 +20,7 @@
 
 #include "graphics/bitmap.h"
 #include "graphics/blit.h"
+#include "platform/png/png.h"
 #include "race/player.h"
 #include "world/course.h"
 #include "world/tunnel.h"
@@ -39,73 +40,10 @@ bool updating() {
     return u != nullptr && std::strcmp(u, "1") == 0;
 }
 
-// ---- a minimal PNG writer: 8-bit indexed, deflate "stored" blocks (no compression)
-
-uint32_t crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
-    crc = ~crc;
-    for (size_t i = 0; i < n; ++i) {
-        crc ^= p[i];
-        for (int k = 0; k < 8; ++k) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
-void put_u32_be(std::vector<uint8_t>* out, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) {
-        out->push_back(static_cast<uint8_t>(v >> s));
-    }
-}
-
-void put_chunk(std::vector<uint8_t>* out, const char* type, const std::vector<uint8_t>& data) {
-    put_u32_be(out, static_cast<uint32_t>(data.size()));
-    std::vector<uint8_t> body(type, type + 4);
-    body.insert(body.end(), data.begin(), data.end());
-    out->insert(out->end(), body.begin(), body.end());
-    put_u32_be(out, crc32(body.data(), body.size()));
-}
-
-std::vector<uint8_t> zlib_stored(const std::vector<uint8_t>& raw) {
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t pos = 0;
-    do {
-        const size_t n = std::min<size_t>(65535, raw.size() - pos);
-        z.push_back(pos + n == raw.size() ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<long>(pos),
-                 raw.begin() + static_cast<long>(pos + n));
-        pos += n;
-    } while (pos < raw.size());
-    uint32_t a = 1;
-    uint32_t b = 0;
-    for (uint8_t c : raw) {
-        a = (a + c) % 65521;
-        b = (b + a) % 65521;
-    }
-    put_u32_be(&z, (b << 16) | a);
-    return z;
-}
-
 void write_png(const std::string& path, const std::vector<uint8_t>& pixels,
-               const uint8_t (&rgb)[256][3]) {
-    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    std::vector<uint8_t> ihdr;
-    put_u32_be(&ihdr, VIEW_W);
-    put_u32_be(&ihdr, VIEW_H);
-    ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});  // 8-bit palette indices
-    put_chunk(&png, "IHDR", ihdr);
-    put_chunk(&png, "PLTE", std::vector<uint8_t>(&rgb[0][0], &rgb[0][0] + 768));
-    std::vector<uint8_t> raw;
-    for (int y = 0; y < VIEW_H; ++y) {
-        raw.push_back(0);  // no filter
-        raw.insert(raw.end(), pixels.begin() + y * VIEW_W, pixels.begin() + (y + 1) * VIEW_W);
-    }
-    put_chunk(&png, "IDAT", zlib_stored(raw));
-    put_chunk(&png, "IEND", {});
+               const platform::Rgb (&rgb)[256]) {
+    const std::vector<uint8_t> png =
+        platform::indexed_png(pixels.data(), VIEW_W, VIEW_W, VIEW_H, rgb);
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), static_cast<long>(png.size()));
 }
@@ -154,16 +92,14 @@ class TunnelGolden : public ::testing::TestWithParam<Position> {
     }
 
     // The colours a player sees: the display's static colours and the atlas's own.
-    void palette(uint8_t (&rgb)[256][3]) const {
+    void palette(platform::Rgb (&rgb)[256]) const {
         for (int i = 0; i < 256; ++i) {
             const int s = static_colour_slot(i);
             if (s >= 0) {
-                std::memcpy(rgb[i], static_colours[s], 3);
+                rgb[i] = {static_colours[s][0], static_colours[s][1], static_colours[s][2]};
             } else {
                 const RGBQUAD& q = rwp->tx_bmp.ct[i];
-                rgb[i][0] = q.rgbRed;
-                rgb[i][1] = q.rgbGreen;
-                rgb[i][2] = q.rgbBlue;
+                rgb[i] = {q.rgbRed, q.rgbGreen, q.rgbBlue};
             }
         }
     }
@@ -180,7 +116,7 @@ TEST_P(TunnelGolden, MatchesTheCommittedPicture) {
     if (updating()) {
         std::ofstream(raw_path, std::ios::binary)
             .write(reinterpret_cast<const char*>(view.data()), static_cast<long>(view.size()));
-        uint8_t rgb[256][3];
+        platform::Rgb rgb[256];
         palette(rgb);
         write_png(golden_path(pos.name, ".png"), view, rgb);
         GTEST_SKIP() << "wrote " << raw_path;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Compares one target's run of a timeline with the reference run, byte for byte.
+"""Compares one target's run of a timeline with the reference run, byte for byte (the
+frames picture for picture: the same palette and pixels, however compressed).
 
     tools/targets/compare.py [--prune] REF_DIR OTHER_DIR
 
@@ -91,39 +92,44 @@ def compare_audio(ref, other):
     return False, f"differs from sample {sample:,} (sent in frame {frame}): {a[at]} against {b[at]}"
 
 
-def png_pixels(data):
-    """Width, height and the palette indices of one of hg-run's PNGs (rows unfiltered)."""
+def png_picture(data):
+    """The width, height, palette and palette indices of one of hg-run's PNGs (rows
+    unfiltered), whatever their compression: a target without zlib stores them."""
     at = 8
     width = height = 0
-    idat = b""
+    palette = idat = b""
     while at < len(data):
         length = int.from_bytes(data[at:at + 4], "big")
         kind = data[at + 4:at + 8]
         body = data[at + 8:at + 8 + length]
         if kind == b"IHDR":
             width, height = int.from_bytes(body[:4], "big"), int.from_bytes(body[4:8], "big")
+        elif kind == b"PLTE":
+            palette = body
         elif kind == b"IDAT":
             idat += body
         at += 12 + length
-    raw = zlib.decompress(idat)
-    rows = [raw[y * (width + 1):(y + 1) * (width + 1)] for y in range(height)]
-    if any(row[0] != 0 for row in rows):
+    try:
+        raw = zlib.decompress(idat)
+    except zlib.error:
         return None
-    return width, height, [row[1:] for row in rows]
+    rows = [raw[y * (width + 1):(y + 1) * (width + 1)] for y in range(height)]
+    if any(row[:1] != b"\0" for row in rows):
+        return None
+    return width, height, palette, [row[1:] for row in rows]
 
 
-def pixel_difference(a, b):
-    pa, pb = png_pixels(a), png_pixels(b)
+def pixel_difference(pa, pb):
     if pa is None or pb is None or pa[:2] != pb[:2]:
         return "the files differ"
+    if pa[2] != pb[2]:
+        return "the palettes differ"
     xs, ys = [], []
-    for y, (row_a, row_b) in enumerate(zip(pa[2], pb[2])):
+    for y, (row_a, row_b) in enumerate(zip(pa[3], pb[3])):
         for x in range(len(row_a)):
             if row_a[x] != row_b[x]:
                 xs.append(x)
                 ys.append(y)
-    if not xs:
-        return "the same pixels in different files"
     return f"{len(xs)} pixels in x {min(xs)}..{max(xs)}, y {min(ys)}..{max(ys)}"
 
 
@@ -135,11 +141,12 @@ def compare_frames(ref, other, prune):
     for name in sorted(names_a | names_b):
         if name in names_a and name in names_b:
             a, b = read(os.path.join(da, name)), read(os.path.join(db, name))
-            if a == b:
+            pa, pb = png_picture(a), png_picture(b)
+            if a == b or (pa is not None and pa == pb):
                 if prune:
                     os.remove(os.path.join(db, name))
                 continue
-            why = why or pixel_difference(a, b)
+            why = why or pixel_difference(pa, pb)
         else:
             why = why or "written by one run only"
         differing.append(int(name[6:12]))

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw/png.h"
 #include "platform/platform.h"
+#include "platform/png/png.h"
 
 namespace platform {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/draw/box.h"
 #include "platform/key_action.h"
+#include "platform/log.h"
 #include "platform/posix/screenshot.h"
 
 namespace platform {
@@ -250,7 +250,7 @@ void HeadlessPlatform::pass_modal_ticks(int32_t n) {
 int HeadlessPlatform::message_box(const char* text_utf8, const char* english,
                                   const char* caption_utf8, BoxIcon /*icon*/, BoxButtons buttons,
                                   bool owner_window) {
-    std::fputs(box_report(text_utf8, english, caption_utf8).c_str(), stderr);
+    log_box(text_utf8, english, caption_utf8);
     if (owner_window) {
         posted_.push_back({Msg::KillFocus, 0});
         posted_.push_back({Msg::SetFocus, 0});

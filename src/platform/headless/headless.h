@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw/picture.h"
 #include "platform/headless/keyscript.h"
 #include "platform/memory_files.h"
+#include "platform/picture/picture.h"
 #include "platform/platform.h"
 
 namespace platform {

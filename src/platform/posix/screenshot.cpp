@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "platform/draw/png.h"
+#include "platform/png/png.h"
 #include "platform/posix/posix_io.h"
 
 namespace platform {

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/draw/box.h"
-#include "platform/draw/font.h"
-#include "platform/draw/picture.h"
+#include "platform/box/box.h"
+#include "platform/picture/font.h"
+#include "platform/picture/picture.h"
 #include "platform/sdl/sdl_modal.h"
 #include "platform/sdl/sdl_platform.h"
 

@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/draw/box.h"
+#include "platform/box/box.h"
+#include "platform/log.h"
 #include "platform/sdl/sdl_modal.h"
 #include "platform/sdl/sdl_platform.h"
 
@@ -75,7 +76,7 @@ int on_key_down(BoxState* s, SDL_Keycode key, SdlModalWindow* window) {
 int SdlPlatform::message_box(const char* text_utf8, const char* english, const char* caption_utf8,
                              platform::BoxIcon icon, platform::BoxButtons buttons,
                              bool owner_window) {
-    std::fputs(platform::box_report(text_utf8, english, caption_utf8).c_str(), stderr);
+    platform::log_box(text_utf8, english, caption_utf8);
     const platform::BoxLayout box =
         platform::lay_out_box(text_utf8, english, caption_utf8, icon, buttons);
     SDL_Window* owner = owner_window ? window_ : nullptr;

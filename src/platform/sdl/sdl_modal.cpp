@@ -1,6 +1,6 @@
 #include "platform/sdl/sdl_modal.h"
 
-#include "platform/draw/box.h"
+#include "platform/box/box.h"
 
 namespace {
 

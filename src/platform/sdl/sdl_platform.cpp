@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/draw/font.h"
 #include "platform/key_action.h"
+#include "platform/picture/font.h"
 #include "platform/posix/screenshot.h"
 #include "platform/posix/settings_dir.h"
 #include "platform/sdl/desktop.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw/picture.h"
+#include "platform/picture/picture.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/sdl_pad.h"

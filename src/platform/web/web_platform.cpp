@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/draw/box.h"
 #include "platform/key_action.h"
+#include "platform/log.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_keys.h"
 
@@ -273,7 +273,7 @@ void WebPlatform::after_modal_box() {
 
 int WebPlatform::message_box(const char* text_utf8, const char* english, const char* caption_utf8,
                              BoxIcon icon, BoxButtons buttons, bool owner_window) {
-    std::fputs(box_report(text_utf8, english, caption_utf8).c_str(), stderr);
+    log_box(text_utf8, english, caption_utf8);
     modal_ = true;
     const int answer =
         hg_js_message_box(text_utf8, english, caption_utf8, icon == BoxIcon::Stop ? 0 : 1,

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/draw/font.h"
-#include "platform/draw/picture.h"
+#include "platform/picture/font.h"
+#include "platform/picture/picture.h"
 #include "platform/web/web_js.h"
 
 namespace platform {

@@ -1,11 +1,11 @@
 // The font of the game's boxes: glyphs with 16 levels of coverage, rendered at build time
-// (tools/gen_glyphs.py writes box_glyphs.cpp) for printable ASCII and the other characters
-// of the game's own texts. Text is drawn by blending ink over the paper it lies on.
+// (gen_glyphs.py beside it writes generated/box_glyphs.cpp) for printable ASCII and the other
+// characters of the game's own texts. Text is drawn by blending ink over the paper it lies on.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/draw/font.h"
+#include "platform/picture/font.h"
 
 namespace platform {
 

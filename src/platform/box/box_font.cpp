@@ -1,4 +1,4 @@
-#include "platform/draw/box_font.h"
+#include "platform/box/box_font.h"
 
 #include <algorithm>
 

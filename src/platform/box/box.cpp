@@ -1,9 +1,9 @@
-#include "platform/draw/box.h"
+#include "platform/box/box.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/draw/box_font.h"
+#include "platform/box/box_font.h"
 
 namespace platform {
 
@@ -196,20 +196,6 @@ int button_at(const BoxLayout& box, int32_t x, int32_t y) {
         }
     }
     return -1;
-}
-
-std::string box_report(const char* text_utf8, const char* english, const char* caption_utf8) {
-    const std::vector<std::string> lines = lines_of(text_utf8);
-    const std::vector<std::string> words = lines_of(english);
-    std::string report = std::string(caption_utf8 != nullptr ? caption_utf8 : "") + ": ";
-    for (size_t i = 0; i < lines.size(); ++i) {
-        report += lines[i];
-        if (i < words.size() && !words[i].empty()) {
-            report += " (" + words[i] + ")";
-        }
-        report += '\n';
-    }
-    return report;
 }
 
 }  // namespace platform

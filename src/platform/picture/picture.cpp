@@ -1,4 +1,4 @@
-#include "platform/draw/picture.h"
+#include "platform/picture/picture.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/draw/font.h"
+#include "platform/picture/font.h"
 
 namespace platform {
 

@@ -1,4 +1,5 @@
-// PNG files of pictures, written without a library: stored (uncompressed) deflate blocks.
+// PNG files of pictures, the one writer of the game, its tools and its tests: the rows
+// unfiltered, compressed with zlib.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,12 @@
-#include "platform/draw/png.h"
+#include "platform/png/png.h"
 
 #include <algorithm>
-#include <array>
 
+#if HG_HAVE_ZLIB
+#include <zlib.h>
+#else
 #include "base/checksums.h"
+#endif
 
 namespace platform {
 
@@ -15,10 +18,54 @@ void put_be32(std::vector<uint8_t>* out, uint32_t v) {
     }
 }
 
+#if HG_HAVE_ZLIB
+
+uint32_t chunk_crc(const uint8_t* p, size_t n) {
+    return static_cast<uint32_t>(::crc32(::crc32(0, nullptr, 0), p, static_cast<uInt>(n)));
+}
+
+std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw) {
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> z(n);
+    if (compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+        return {};
+    }
+    z.resize(n);
+    return z;
+}
+
+#else
+
+uint32_t chunk_crc(const uint8_t* p, size_t n) {
+    return crc32(p, n);
+}
+
 void put_le16(std::vector<uint8_t>* out, uint16_t v) {
     out->push_back(static_cast<uint8_t>(v));
     out->push_back(static_cast<uint8_t>(v >> 8));
 }
+
+// Where the target has no zlib (Debian's Emscripten brings none), the stream is made of
+// stored deflate blocks: the same picture, uncompressed.
+std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw) {
+    constexpr size_t MAX_STORED = 65535;
+    std::vector<uint8_t> z = {0x78, 0x01};
+    size_t at = 0;
+    do {
+        const size_t n = std::min(MAX_STORED, raw.size() - at);
+        z.push_back(at + n == raw.size() ? 1 : 0);
+        put_le16(&z, static_cast<uint16_t>(n));
+        put_le16(&z, static_cast<uint16_t>(~n));
+        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    } while (at < raw.size());
+    put_be32(&z, adler32(raw.data(), raw.size()));
+    return z;
+}
+
+#endif
 
 // Length, type, data, and the CRC over type and data.
 void put_chunk(std::vector<uint8_t>* out, const char* type, const std::vector<uint8_t>& data) {
@@ -28,26 +75,7 @@ void put_chunk(std::vector<uint8_t>* out, const char* type, const std::vector<ui
         out->push_back(static_cast<uint8_t>(*p));
     }
     out->insert(out->end(), data.begin(), data.end());
-    put_be32(out, crc32(out->data() + type_at, out->size() - type_at));
-}
-
-// A zlib stream of stored deflate blocks: no compression, no dependency.
-std::vector<uint8_t> zlib_stored(const std::vector<uint8_t>& raw) {
-    constexpr size_t MAX_STORED = 65535;
-    std::vector<uint8_t> z = {0x78, 0x01};
-    size_t at = 0;
-    do {
-        const size_t n = std::min(MAX_STORED, raw.size() - at);
-        const bool last = at + n == raw.size();
-        z.push_back(last ? 1 : 0);
-        put_le16(&z, static_cast<uint16_t>(n));
-        put_le16(&z, static_cast<uint16_t>(~n));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        at += n;
-    } while (at < raw.size());
-    put_be32(&z, adler32(raw.data(), raw.size()));
-    return z;
+    put_be32(out, chunk_crc(out->data() + type_at, out->size() - type_at));
 }
 
 // The signature and the header of a PNG of 8-bit samples in colour_type, without interlace.
@@ -64,7 +92,7 @@ std::vector<uint8_t> png_start(int32_t width, int32_t height, uint8_t colour_typ
 
 // The image data of rows that each start with filter type 0 (none), and the end.
 void png_finish(std::vector<uint8_t>* png, const std::vector<uint8_t>& raw) {
-    put_chunk(png, "IDAT", zlib_stored(raw));
+    put_chunk(png, "IDAT", zlib_stream(raw));
     put_chunk(png, "IEND", {});
 }
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/draw/font.h"
+#include "platform/picture/font.h"
 #include "platform/platform.h"
 
 namespace platform {

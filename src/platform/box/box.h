@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/draw/font.h"
+#include "platform/picture/font.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -52,9 +52,5 @@ void draw_caption_bar(const ArgbImage& image, const char* caption_utf8);
 
 // The button under (x, y), or -1.
 int button_at(const BoxLayout& box, int32_t x, int32_t y);
-
-// What a box prints on standard error: the caption, then each line of the text followed by
-// its translation in parentheses.
-std::string box_report(const char* text_utf8, const char* english, const char* caption_utf8);
 
 }  // namespace platform

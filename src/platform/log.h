@@ -1,0 +1,28 @@
+// The game's messages: what a loader left out, a file refused, a box's text. Each is one
+// line, given without its line break, and goes where the program's backend sends it:
+// standard error on a desktop and in the tools, the console and the status line in the page.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// Where the lines go: standard error unless the program chose otherwise.
+using LogSink = void (*)(const char* line);
+
+void log_line(const char* line);
+inline void log_line(const std::string& line) {
+    log_line(line.c_str());
+}
+[[gnu::format(printf, 1, 2)]] void log_printf(const char* format, ...);
+
+// What a message box says, for the log: the caption, then each line of the text followed by
+// its translation in parentheses, each its own line.
+void log_box(const char* text_utf8, const char* english, const char* caption_utf8);
+std::string box_report(const char* text_utf8, const char* english, const char* caption_utf8);
+
+// The one setting of the log, made by a program's entry before it runs the game; null gives
+// standard error back.
+void set_log_sink(LogSink sink);
+
+}  // namespace platform
