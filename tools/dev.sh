@@ -13,7 +13,7 @@ top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(
-    build-essential cmake ninja-build pkg-config libsdl2-dev
+    build-essential cmake ninja-build pkg-config libsdl2-dev zlib1g-dev
     googletest libgtest-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
     python3 python3-pil python3-numpy fonts-dejavu-core fonts-vlgothic
