@@ -9,7 +9,8 @@ if(HG_MEASURE_TICKS AND HG_BUILD_SDL)
   target_link_libraries(hg_platform_sdl_measure PUBLIC hg_platform hg_platform_picture hg_platform_box
     hg_platform_posix SDL2::SDL2 X11::X11)
   target_compile_definitions(hg_platform_sdl_measure PRIVATE HG_MEASURE_TICKS=1)
-  add_executable(hoxen-glimp-measure ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp.cpp)
+  add_executable(hoxen-glimp-measure ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp.cpp
+    ${CMAKE_SOURCE_DIR}/src/app/desktop_command.cpp)
   target_link_libraries(hoxen-glimp-measure PRIVATE hg_core hg_platform_sdl_measure
     hg_platform_posix hg_replay)
 endif()

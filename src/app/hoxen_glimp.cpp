@@ -1,13 +1,16 @@
 // hoxen-glimp: the game on the desktop.
 //   hoxen-glimp                plays; every race is recorded beside the settings file
 //   hoxen-glimp --replay FILE  plays a recording in the window, in real time
+//   hoxen-glimp --help | --version
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/desktop_command.h"
 #include "base/trace.h"
+#include "platform/log.h"
 #include "platform/posix/posix_files.h"
 #include "platform/sdl/desktop.h"
 #include "replay/playback.h"
@@ -15,8 +18,6 @@
 #include "shell/game.h"
 
 namespace {
-
-constexpr int EXIT_USAGE = 2;
 
 // SIGINT, SIGTERM and SIGHUP ask for the close command, so the usual shut-down runs and the
 // settings are saved. A second signal while that request is still waiting (a message box
@@ -55,7 +56,7 @@ int play_back(platform::Platform& desktop, const char* path) {
         why = "recorded on other data files than those of the current directory";
     }
     if (!why.empty()) {
-        std::fprintf(stderr, "hoxen-glimp: %s: %s\n", path, why.c_str());
+        platform::log_printf("hoxen-glimp: %s: %s", path, why.c_str());
         return EXIT_USAGE;
     }
     replay::PlaybackPlatform plat(file, desktop.files(), &desktop, {.real_time = true});
@@ -69,12 +70,30 @@ int play_back(platform::Platform& desktop, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool replaying = argc == 3 && std::strcmp(argv[1], "--replay") == 0;
-    if (argc != 1 && !replaying) {
-        std::fprintf(stderr, "usage: hoxen-glimp [--replay FILE]\n");
-        return EXIT_USAGE;
+    const DesktopCommand command = read_desktop_command(argc, argv);
+    using Action = DesktopCommand::Action;
+    switch (command.action) {
+        case Action::Help:
+            std::fputs(desktop_help().c_str(), stdout);
+            return EXIT_PLAYED;
+        case Action::Version:
+            std::printf("%s\n", replay::build_identity().c_str());
+            return EXIT_PLAYED;
+        case Action::Wrong:
+            std::fprintf(stderr, "hoxen-glimp: %s\n%s", command.wrong.c_str(),
+                         desktop_usage().c_str());
+            return EXIT_USAGE;
+        case Action::Play:
+        case Action::Replay:
+            break;
     }
-    const std::unique_ptr<platform::Platform> desktop = make_desktop_platform();
+    std::string why;
+    const std::unique_ptr<platform::Platform> desktop = make_desktop_platform(&why);
+    if (desktop == nullptr) {
+        platform::log_printf("hoxen-glimp: no display: %s", why.c_str());
+        return EXIT_NOT_RUN;
+    }
     catch_signals();
-    return replaying ? play_back(*desktop, argv[2]) : replay::play_keeping_races(*desktop);
+    return command.action == Action::Replay ? play_back(*desktop, command.replay_path.c_str())
+                                            : replay::play_keeping_races(*desktop);
 }

@@ -9,7 +9,7 @@
 namespace replay {
 
 std::string build_identity() {
-    return "hoxen-glimp " HG_VERSION;
+    return "hoxen-glimp " HG_VERSION " (" HG_BUILD ")";
 }
 
 namespace {

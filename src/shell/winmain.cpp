@@ -181,7 +181,8 @@ int WinMain(Game& g, platform::Platform& plat) {
     for (const DataFile& f : {DataFile{BGMFILE, BGMFILE_CAP}, DataFile{SOUNDFILE, SOUNDFILE_CAP},
                               DataFile{WAVFILE, WAVFILE_CAP}, DataFile{DOCFILE, DOCFILE_CAP}}) {
         if (chek_file(g, f.name, f.cap) == 0) {
-            return 0;
+            // The game did not run: a launcher or a script must be able to tell.
+            return 1;
         }
     }
     g.DDF = plat.fullscreen_available() ? 1 : 0;

@@ -86,7 +86,7 @@ for wm in bare openbox; do
         $GREY $FACE "file bgm.drm not found" $GREY $FACE "the program will end" \
         $WHITE $NAVY ファイルエラー $INK $FACE OK
     xdotool key Return
-    ends_with 0
+    ends_with 1
     expect_stderr "ファイルエラー: ファイル：bgm.drm が見つかりません！ (file bgm.drm not found)"
     expect_stderr "プログラムを終了します. (the program will end)"
     [ ! -e "$tmp/empty/quorl008.cfg" ] || fail "$wm: settings written without a window"

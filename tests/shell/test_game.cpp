@@ -36,7 +36,7 @@ TEST_F(GameRun, AMissingDataFileIsNamedAndTheProgramEndsBeforeAnyWindow) {
         for (const char* f : c.missing) {
             files.remove(f);
         }
-        EXPECT_EQ(run(ticks(5)), 0);
+        EXPECT_EQ(run(ticks(5)), 1);  // the game did not run
         EXPECT_FALSE(plat->has_window());
         EXPECT_TRUE(frames.empty());
         const std::string expected =

@@ -89,7 +89,7 @@ TEST_F(HostileFiles, ADataFileThatCannotBeReadIsNamedAsMissing) {
                 fs::remove(p);
             }
             h.make(p);
-            EXPECT_EQ(play_on_disk(), 0);
+            EXPECT_EQ(play_on_disk(), 1);
             EXPECT_FALSE(plat->has_window());
             EXPECT_NE(err.find(std::string(f.name) + ": " + h.why + "\n"), std::string::npos)
                 << err;

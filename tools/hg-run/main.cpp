@@ -258,9 +258,8 @@ int main(int argc, char** argv) {
         run.on_frame(game, mode, s_mode);
     };
     int result = WinMain(g, *game_platform);
-    if (!g.destroyed && result == 0) {
-        // The game returns 0 when it could not start (a data file missing, say), as the
-        // program does; a run of it did not happen.
+    if (!g.destroyed) {
+        // The game could not start (a data file missing, say): a run of it did not happen.
         std::fprintf(stderr, "hg-run: the game ended before it ran\n");
         result = 1;
     }

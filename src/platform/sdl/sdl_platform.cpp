@@ -579,7 +579,47 @@ Message SdlPlatform::get_message() {
 
 // ---------------------------------------------------------------- the program's platform
 
-std::unique_ptr<platform::Platform> make_desktop_platform() {
+namespace {
+
+// How long a server that accepted the connection may take to answer it.
+constexpr int X_ANSWER_MS = 5000;
+
+// SDL's video on a real window system: the X server of DISPLAY, else the Wayland compositor
+// of WAYLAND_DISPLAY. SDL would otherwise fall back to its offscreen driver, and the game
+// would run for ever with no window anyone can see. A driver named in SDL_VIDEODRIVER is
+// taken as asked.
+bool open_video(std::string* why) {
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (asked == nullptr || *asked == 0) {
+        std::string drivers;
+        *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        if (x11 != nullptr && *x11 != 0 && sdl_x11::display_answers(x11, X_ANSWER_MS, why)) {
+            drivers = "x11";
+        }
+        if (wayland != nullptr && *wayland != 0) {
+            drivers += drivers.empty() ? "wayland" : ",wayland";
+        }
+        if (drivers.empty()) {
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<platform::Platform> make_desktop_platform(std::string* why) {
+    sdl_x11::handle_x_errors();
+    if (!open_video(why)) {
+        return nullptr;
+    }
     return std::make_unique<SdlPlatform>();
 }
 

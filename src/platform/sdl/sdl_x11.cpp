@@ -3,7 +3,11 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -55,7 +59,44 @@ int lose_display(Display* /*display*/) {
     return 0;
 }
 
+// One attempt to open the display, which may outlive its caller when the server never
+// answers: what it finds is shared.
+struct Probe {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool answered = false;
+    bool opened = false;
+};
+
+void open_and_close(const std::string& name, const std::shared_ptr<Probe>& probe) {
+    Display* display = XOpenDisplay(name.c_str());
+    if (display != nullptr) {
+        XCloseDisplay(display);
+    }
+    const std::lock_guard<std::mutex> lock(probe->mutex);
+    probe->answered = true;
+    probe->opened = display != nullptr;
+    probe->done.notify_all();
+}
+
 }  // namespace
+
+bool display_answers(const char* display, int timeout_ms, std::string* why) {
+    const std::string name = display != nullptr ? display : "";
+    auto probe = std::make_shared<Probe>();
+    std::thread(open_and_close, name, probe).detach();
+    std::unique_lock<std::mutex> lock(probe->mutex);
+    if (!probe->done.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                              [&probe] { return probe->answered; })) {
+        *why = "the X server of DISPLAY=" + name + " does not answer";
+        return false;
+    }
+    if (!probe->opened) {
+        *why = "cannot open the X display DISPLAY=" + name;
+        return false;
+    }
+    return true;
+}
 
 void handle_x_errors() {
     XSetErrorHandler(report_x_error);

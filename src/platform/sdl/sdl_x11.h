@@ -7,8 +7,14 @@
 #include <SDL.h>
 
 #include <functional>
+#include <string>
 
 namespace sdl_x11 {
+
+// Whether the X server that display names accepts a connection and answers within
+// timeout_ms; why says otherwise. A server that never answers would hold SDL's own opening
+// of the display for ever.
+bool display_answers(const char* display, int timeout_ms, std::string* why);
 
 // The window is an X11 window.
 bool is_x11(SDL_Window* window);

@@ -1,0 +1,73 @@
+#include "app/desktop_command.h"
+
+#include <string_view>
+#include <utility>
+
+namespace {
+
+DesktopCommand wrong(std::string why) {
+    return {DesktopCommand::Action::Wrong, "", std::move(why)};
+}
+
+}  // namespace
+
+DesktopCommand read_desktop_command(int argc, const char* const* argv) {
+    using Action = DesktopCommand::Action;
+    if (argc <= 1) {
+        return {};
+    }
+    const std::string_view option = argv[1];
+    const int rest = argc - 2;
+    if (option == "--replay") {
+        if (rest == 1) {
+            return {Action::Replay, argv[2], ""};
+        }
+        return wrong(rest == 0 ? "--replay needs a file" : "too many arguments");
+    }
+    if (option == "--help" || option == "-h" || option == "--version") {
+        if (rest != 0) {
+            return wrong("too many arguments");
+        }
+        return {option == "--version" ? Action::Version : Action::Help, "", ""};
+    }
+    if (option.starts_with("-")) {
+        return wrong("unknown option " + std::string(option));
+    }
+    return wrong("unexpected argument " + std::string(option));
+}
+
+std::string desktop_usage() {
+    return "usage: hoxen-glimp [--replay FILE]\n"
+           "       hoxen-glimp --help | --version\n";
+}
+
+std::string desktop_help() {
+    return desktop_usage() +
+           "\n"
+           "Hoxen Glimp!, a 3-D tunnel racer. It plays in a window; the keys are in the manual,\n"
+           "hoxen-glimp(6).\n"
+           "\n"
+           "Options:\n"
+           "  --replay FILE  plays a recording of a race (.hgr) in the window, in real time;\n"
+           "                 the settings are not touched\n"
+           "  -h, --help     prints this and ends\n"
+           "  --version      prints the version and the build and ends\n"
+           "\n"
+           "Files:\n"
+           "  bgm.drm ql8_snd.dat ql8_wav.dat quorl008.wri\n"
+           "                 the data files, in the current directory (the installed\n"
+           "                 launcher hoxen-glimp changes to them)\n"
+           "  quorl008.cfg   the settings: sound, display mode, best lap; in\n"
+           "                 $XDG_CONFIG_HOME/hoxen-glimp/ (~/.config/hoxen-glimp/), or in\n"
+           "                 the current directory\n"
+           "  quorl008-best.hgr, quorl008-last.hgr\n"
+           "                 the recordings of the best lap's race and of the last race,\n"
+           "                 beside the settings\n"
+           "  hoxen-glimp/*.png\n"
+           "                 screenshots (F12), in the pictures directory\n"
+           "                 ($XDG_PICTURES_DIR, ~/Pictures)\n"
+           "\n"
+           "Exit status: 0 when the game ran and ended as the player chose; 1 when it could\n"
+           "not run (a data file missing or refused, no display, no window) or a recording\n"
+           "left what it recorded; 2 for a bad command line or a recording that is refused.\n";
+}
