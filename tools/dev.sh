@@ -129,10 +129,11 @@ check_generated() {
     return $bad
 }
 
+# The presets build with warnings as errors: the same cache as a developer's own configure.
 build_and_test() {
     local preset=$1
     shift
-    cmake --preset "$preset" -DHG_WERROR=ON "$@" >/dev/null
+    cmake --preset "$preset" "$@" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 }
