@@ -1,16 +1,56 @@
-# Shared by the end-to-end scripts (sourced, POSIX sh): a scratch directory cleaned up at
-# exit, a virtual X display, a run directory with the four data files, held keys, and
-# waiting for the game to end. A script sources this, then calls e2e_begin NAME.
+# Shared by the end-to-end scripts (sourced, POSIX sh). A script sources this and calls
+#     e2e_begin NAME TOOL...
+# first: it skips the script (exit 77) when a tool is missing, names the programs of the
+# build, and makes a scratch directory that is cleaned up at exit with everything the script
+# started. Then: a virtual X display, a run directory with the four data files, the game
+# started in it, and waits on what the game shows (its window, a picture, a file, its end)
+# instead of fixed sleeps.
 
-# Makes the scratch directory tmp and ends the game and the display at exit, whatever
-# happens. Processes started into game_pid, wm_pid and xvfb_pid are killed.
+# ---------------------------------------------------------------- the prelude
+
+skip() {
+    echo "skipped: $*"
+    exit 77
+}
+
+# Sets build_dir, game, hg_run, faults (the programs of the build), artifacts (where
+# screenshots go) and tmp (the scratch directory).
 e2e_begin() {
-    tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-$1.XXXXXX") || exit 1
+    _name=$1
+    shift
+    for _tool in "$@"; do
+        command -v "$_tool" >/dev/null 2>&1 || skip "$_tool is missing"
+    done
+    : "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
+    build_dir=$(cd "$HG_BUILD_DIR" && pwd)
+    game="$build_dir/hoxen-glimp"
+    hg_run="$build_dir/hg-run"
+    faults="$build_dir/hg-sdl-faults"
+    artifacts="$build_dir/e2e-artifacts"
+    mkdir -p "$artifacts"
+    tmp=$(mktemp -d "${TMPDIR:-/tmp}/hg-$_name.XXXXXX") || exit 1
     xvfb_pid=""
     wm_pid=""
     game_pid=""
     trap e2e_cleanup EXIT
     trap 'exit 1' INT TERM
+}
+
+# Skips the script unless each program named was built.
+e2e_built() {
+    for _exe in "$@"; do
+        [ -x "$_exe" ] || skip "$_exe was not built"
+    done
+}
+
+# Sets python to the first of python3 and /usr/bin/python3 that imports every module named;
+# skips the script when neither does.
+e2e_python() {
+    for python in python3 /usr/bin/python3; do
+        command -v "$python" >/dev/null 2>&1 || continue
+        "$python" -c "$(printf 'import %s;' "$@")" 2>/dev/null && return 0
+    done
+    skip "no Python with $*"
 }
 
 e2e_cleanup() {
@@ -29,6 +69,34 @@ fail() {
     exit 1
 }
 
+# ---------------------------------------------------------------- waiting
+
+# wait_until SECONDS WHAT COMMAND...: runs COMMAND every tenth of a second until it
+# succeeds; fails, naming WHAT, when it has not within SECONDS.
+wait_until() {
+    _limit=$(($1 * 10))
+    _what=$2
+    shift 2
+    _tries=0
+    until "$@"; do
+        _tries=$((_tries + 1))
+        [ "$_tries" -le "$_limit" ] || fail "$_what: not within $((_limit / 10)) s"
+        sleep 0.1
+    done
+}
+
+# wait_for_exit PID SECONDS: waits for process PID to end; leaves its exit code in game_rc.
+wait_for_exit() {
+    wait_until "$2" "the program to end" _ended "$1"
+    wait "$1"
+    game_rc=$?
+}
+_ended() {
+    ! kill -0 "$1" 2>/dev/null
+}
+
+# ---------------------------------------------------------------- the display
+
 # Starts Xvfb on a free display (it writes the number to descriptor 3) and exports DISPLAY.
 # Without -noreset the server starts afresh each time its last client leaves: a game started
 # just after the one before it ended can then connect to the server being torn down, and
@@ -37,22 +105,20 @@ start_xvfb() {
     rm -f "$tmp/display"
     Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$tmp/display" 2>"$tmp/xvfb.log" &
     xvfb_pid=$!
-    _tries=0
-    until [ -s "$tmp/display" ]; do
-        _tries=$((_tries + 1))
-        [ "$_tries" -le 100 ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-        sleep 0.1
-    done
+    wait_until 10 "Xvfb to start ($(cat "$tmp/xvfb.log" 2>/dev/null))" test -s "$tmp/display"
     DISPLAY=":$(head -n 1 "$tmp/display")"
     export DISPLAY
 }
 
 # Starts openbox on the display, as on a desktop where the window manager places windows
-# and takes full screen; it is given half a second to take over the screen.
+# and takes full screen, and waits until it has taken over the screen.
 start_wm() {
     HOME="$tmp" openbox --sm-disable >"$tmp/wm.log" 2>&1 &
     wm_pid=$!
-    sleep 0.5
+    wait_until 10 "openbox to take the screen" _wm_running
+}
+_wm_running() {
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Ends the window manager, if one runs, and the display, before the next round starts a
@@ -65,12 +131,61 @@ stop_display() {
     xvfb_pid=""
 }
 
+# ---------------------------------------------------------------- the game
+
 # Copies the four data files from the source tree's data/ into the directory $1.
 copy_data() {
     mkdir -p "$1"
     for _f in bgm.drm ql8_snd.dat ql8_wav.dat quorl008.wri; do
         cp "$HG_SOURCE_DIR/data/$_f" "$1/" || fail "data/$_f is missing"
     done
+}
+
+# start_game DIR COMMAND...: runs COMMAND in DIR, without sound unless SDL_AUDIODRIVER is
+# set, its output in $tmp/game.log; game_pid is its process.
+start_game() {
+    _dir=$1
+    shift
+    (cd "$_dir" && SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" exec "$@") >"$tmp/game.log" 2>&1 &
+    game_pid=$!
+}
+
+# Waits for the game's window, "Hoxen Glimp!" (a sanitised build on a busy machine is slow to
+# start), gives it the keyboard and waits until it shows a picture: from then on the game
+# ticks and sees the keys. Sets win.
+game_window() {
+    win=""
+    wait_until 60 "a window called \"Hoxen Glimp!\"" _find_game_window
+    focus
+    wait_until 30 "a picture in the game window" shows_picture
+}
+_find_game_window() {
+    win=$(xdotool search --onlyvisible --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
+    [ -n "$win" ]
+}
+
+# Gives the game window the keyboard.
+focus() {
+    xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win" 2>/dev/null
+}
+
+# The window shows something other than black.
+shows_picture() {
+    _max=$(xwd -silent -id "$win" 2>/dev/null | convert xwd:- -format '%[fx:maxima]' info: 2>/dev/null)
+    [ -n "$_max" ] && [ "$_max" != 0 ]
+}
+
+# "X Y W H" of the game window's client area on the screen.
+geometry() {
+    xwininfo -id "$win" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
+}
+client_size() {
+    xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }'
+}
+# The client area is WxH ($1).
+has_size() {
+    [ "$(client_size)" = "$1" ]
 }
 
 # Keys are polled once a tick: holds key $1 long enough for a tick to see it.
@@ -80,25 +195,7 @@ hold_key() {
     xdotool keyup "$1"
 }
 
-# Waits up to $2 seconds for process $1 to end; leaves its exit code in game_rc.
-wait_for_exit() {
-    _tries=0
-    while kill -0 "$1" 2>/dev/null; do
-        _tries=$((_tries + 1))
-        [ "$_tries" -le $(($2 * 10)) ] || fail "still running $2 s after Escape"
-        sleep 0.1
-    done
-    wait "$1"
-    game_rc=$?
-}
-
-# Prints the first of python3 and /usr/bin/python3 that imports every module named; fails
-# when neither does.
-e2e_python() {
-    for _py in python3 /usr/bin/python3; do
-        command -v "$_py" >/dev/null 2>&1 || continue
-        _imports=$(printf 'import %s;' "$@")
-        "$_py" -c "$_imports" 2>/dev/null && { echo "$_py"; return 0; }
-    done
-    return 1
+# The display row a settings file holds.
+saved_row() {
+    od -An -tu4 -j4 -N4 "$1" | tr -d ' '
 }

@@ -9,64 +9,58 @@
 # to $HG_BUILD_DIR/e2e-artifacts/. Skipped (77) without Xvfb, openbox, xdotool, xwininfo,
 # xprop, xwd, convert, the font or a Python with PIL and numpy.
 set -u
-
-for tool in Xvfb openbox xdotool xwininfo xprop xwd convert timeout od; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
-: "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
-build_dir=$(cd "$HG_BUILD_DIR" && pwd)
-game="$build_dir/hoxen-glimp"
-faults="$build_dir/hg-sdl-faults"
-for exe in "$game" "$faults"; do
-    [ -x "$exe" ] || { echo "skipped: $exe was not built"; exit 77; }
-done
-[ -f /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf ] ||
-    { echo "skipped: fonts-vlgothic is missing"; exit 77; }
-artifacts="$build_dir/e2e-artifacts"
-mkdir -p "$artifacts"
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-e2e_begin boxes
-python=$(e2e_python PIL numpy) || { echo "skipped: no Python with PIL and numpy"; exit 77; }
+e2e_begin boxes Xvfb openbox xdotool xwininfo xprop xwd convert od
+e2e_built "$game" "$faults"
+[ -f /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf ] || skip "fonts-vlgothic is missing"
+e2e_python PIL numpy
 
 INK=000000 FACE=c0c0c0 GREY=404040 WHITE=ffffff NAVY=000080
 
 # start DIR COMMAND...: runs the program in DIR in the C locale, without sound.
 start() {
-    _dir=$1
-    shift
-    (cd "$_dir" && LANG=C LC_ALL=C SDL_AUDIODRIVER=dummy exec "$@") >"$tmp/game.log" 2>&1 &
-    game_pid=$!
+    LANG=C LC_ALL=C start_game "$@"
 }
-# The program's window whose UTF-8 name is $1, within 60 s (a sanitised build on a busy
-# machine is slow to start). (In the C locale SDL cannot give the window a legacy name that
-# xdotool could match.)
-find_box() {
-    for _t in $(seq 300); do
-        for _w in $(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null); do
-            xprop -id "$_w" _NET_WM_NAME 2>/dev/null | grep -qF "= \"$1\"" && { echo "$_w"; return; }
-        done
-        sleep 0.2
+# The program's window whose UTF-8 name is $1. (In the C locale SDL cannot give the window a
+# legacy name that xdotool could match.)
+_box_called() {
+    for _w in $(xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null); do
+        xprop -id "$_w" _NET_WM_NAME 2>/dev/null | grep -qF "= \"$1\"" && { box=$_w; return 0; }
     done
+    return 1
 }
-# shoot NAME CAPTION LINE...: waits for the box called CAPTION, takes its screenshot and
-# checks its lines (INK PAPER TEXT triples).
-shoot() {
-    _name=$1 _caption=$2
-    shift 2
-    box=$(find_box "$_caption")
-    [ -n "$box" ] || fail "$wm $_name: no box called $_caption within 60 s"
-    sleep 0.5
+# The box's screenshot shows its lines (INK PAPER TEXT triples): tests/e2e/check_box_text.py.
+_box_shows() {
     set -- $(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $4 }
         /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
         END { print x, y, w, h }') "$@"
-    xwd -root -silent | convert xwd:- "$artifacts/box-$wm-$_name.png" || fail "screenshot"
+    xwd -root -silent | convert xwd:- "$artifacts/box-$wm-$_name.png" || return 1
     "$python" "$HG_SOURCE_DIR/tests/e2e/check_box_text.py" "$artifacts/box-$wm-$_name.png" "$@" \
-        >"$tmp/check.log" 2>&1 || fail "$wm $_name: $(cat "$tmp/check.log")"
+        >"$tmp/check.log" 2>&1
+}
+# shoot NAME CAPTION LINE...: waits for the box called CAPTION (a sanitised build on a busy
+# machine is slow to start), and until its screenshot shows its lines.
+shoot() {
+    _name=$1 _caption=$2
+    shift 2
+    box=""
+    wait_until 60 "$wm $_name: a box called $_caption" _box_called "$_caption"
+    wait_for_box_text "$@"
     xdotool windowfocus "$box" 2>/dev/null
+}
+wait_for_box_text() {
+    _t=0
+    until _box_shows "$@"; do
+        _t=$((_t + 1))
+        [ "$_t" -le 50 ] || fail "$wm $_name: $(cat "$tmp/check.log")"
+        sleep 0.2
+    done
 }
 expect_stderr() {
     grep -qxF "$1" "$tmp/game.log" || fail "$wm: standard error lacks the line: $1"
+}
+_box_has_focus() {
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$box" ]
 }
 ends_with() {
     wait_for_exit "$game_pid" 10
@@ -98,9 +92,7 @@ for wm in bare openbox; do
         $INK $FACE "タイマーの使い過ぎ。" $GREY $FACE "too many timers in use" \
         $WHITE $NAVY QUORL008 $INK $FACE Retry $INK $FACE Cancel
     xdotool key Return
-    win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
-    xdotool windowfocus "$win" 2>/dev/null
-    sleep 1
+    game_window
     hold_key Escape 0.2
     ends_with 0
     expect_stderr "QUORL008: タイマーの使い過ぎ。 (too many timers in use)"
@@ -116,14 +108,12 @@ for wm in bare openbox; do
     # No full screen: D twice brings the message, and the game goes on in row 0.
     rm -rf "$tmp/run" && copy_data "$tmp/run"
     start "$tmp/run" "$faults" --no-fullscreen
-    win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
-    [ -n "$win" ] || fail "$wm: no game window"
-    sleep 1
-    for _i in 1 2; do
-        xdotool windowfocus "$win" 2>/dev/null
-        hold_key d
-        sleep 0.4
-    done
+    game_window
+    focus
+    hold_key d
+    wait_until 10 "$wm: D to row 1" has_size 640x480
+    focus
+    hold_key d
     shoot no-full-screen QUORL008 \
         $INK $FACE "DirectXがｲﾝｽﾄｰﾙされていないので," $INK $FACE "ﾌﾙｽｸﾘｰﾝ表示できません." \
         $GREY $FACE "DirectX is not installed, so" \
@@ -136,18 +126,16 @@ for wm in bare openbox; do
         0x*) [ "$((owner))" = "$win" ] || fail "$wm: the box belongs to $owner, not the game window" ;;
         *) fail "$wm: the box belongs to no window" ;;
     esac
-    xdotool windowfocus "$win" 2>/dev/null
-    sleep 0.3
+    focus
+    wait_until 10 "$wm: the game window to hand the keyboard on to its box" _box_has_focus
     xdotool key Escape
-    sleep 0.5
-    size=$(xwininfo -id "$win" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-    [ "$size" = 320x240 ] || fail "$wm: after the message the window is $size, not row 0's"
-    xdotool windowfocus "$win" 2>/dev/null
+    wait_until 10 "$wm: after the message the window at row 0's 320x240" has_size 320x240
+    focus
     hold_key Escape 0.2
     ends_with 0
     expect_stderr "QUORL008: DirectXがｲﾝｽﾄｰﾙされていないので, (DirectX is not installed, so)"
     expect_stderr "ﾌﾙｽｸﾘｰﾝ表示できません. (full-screen display is not possible)"
-    row=$(od -An -tu4 -j4 -N4 "$tmp/run/quorl008.cfg" | tr -d ' ')
+    row=$(saved_row "$tmp/run/quorl008.cfg")
     [ "$row" = 0 ] || fail "$wm: the settings hold row $row, not 0"
 
     stop_display

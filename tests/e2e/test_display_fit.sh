@@ -8,51 +8,52 @@
 # Skipped (77) without Xvfb, openbox, wmctrl, xdotool, xwininfo, xwd, convert or a Python
 # with PIL and numpy.
 set -u
-
-for tool in Xvfb openbox wmctrl xdotool xwininfo xwd convert timeout od; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
-: "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
-build_dir=$(cd "$HG_BUILD_DIR" && pwd)
-game="$build_dir/hoxen-glimp"
-[ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
-artifacts="$build_dir/e2e-artifacts"
-mkdir -p "$artifacts"
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-e2e_begin fit
-python=$(e2e_python PIL numpy) || { echo "skipped: no Python with PIL and numpy"; exit 77; }
+e2e_begin fit Xvfb openbox wmctrl xdotool xprop xwininfo xwd convert od
+e2e_built "$game"
+e2e_python PIL numpy
 
-# geometry: "X Y W H" of the game window's client area.
-geometry() {
-    xwininfo -id "$win" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
-}
 press() {
-    xdotool windowfocus "$win" 2>/dev/null
+    focus
     hold_key "$1"
-    sleep 0.6
 }
-# expect NAME SIZE K [TOPLEFT]: the client area is SIZE (WxH) at TOPLEFT (X,Y) when given,
-# and shows the picture scaled by K.
+# expect NAME SIZE K [TOPLEFT]: waits until the client area is SIZE (WxH) at TOPLEFT (X,Y)
+# when given, and shows the picture whole, scaled by K (the opening's picture has black
+# edges: its first seconds do not count).
 expect() {
-    set -- "$@" ""
-    g=$(geometry)
-    set -- "$1" "$2" "$3" "$4" $g
-    [ "$7x$8" = "$2" ] || fail "$wm $1: client area $7x$8, not $2"
-    [ -z "$4" ] || [ "$5,$6" = "$4" ] || fail "$wm $1: client area at $5,$6, not $4"
-    xwd -root -silent | convert xwd:- "$artifacts/fit-$wm-$1.png" || fail "screenshot $1"
-    "$python" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$artifacts/fit-$wm-$1.png" \
-        "$5" "$6" "$7" "$8" "$3" >"$tmp/check.log" 2>&1 ||
-        fail "$wm $1: $(cat "$tmp/check.log")"
+    _name=$1 _size=$2 _k=$3 _at=${4:-}
+    _t=0
+    until _shows "$_name"; do
+        _t=$((_t + 1))
+        [ "$_t" -le 100 ] || fail "$wm $_name: $why"
+        sleep 0.2
+    done
 }
-start_game() {
-    (cd "$tmp/run" && SDL_AUDIODRIVER=dummy XDG_PICTURES_DIR="$tmp/pictures" exec "$game") \
-        >"$tmp/game.log" 2>&1 &
-    game_pid=$!
-    win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
-    [ -n "$win" ] || fail "$wm: no window called \"Hoxen Glimp!\" within 20 s"
-    sleep 5  # past the opening, whose picture has black edges
+_shows() {
+    set -- $(geometry)
+    why="client area $3x$4, not $_size"
+    [ "$3x$4" = "$_size" ] || return 1
+    why="client area at $1,$2, not $_at"
+    [ -z "$_at" ] || [ "$1,$2" = "$_at" ] || return 1
+    xwd -root -silent | convert xwd:- "$artifacts/fit-$wm-$_name.png" || fail "screenshot $_name"
+    "$python" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$artifacts/fit-$wm-$_name.png" \
+        "$1" "$2" "$3" "$4" "$_k" >"$tmp/check.log" 2>&1 && return 0
+    why=$(cat "$tmp/check.log")
+    return 1
+}
+title() {
+    xprop -id "$win" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'
+}
+title_says() {
+    [ "$(title)" = "$1" ]
+}
+_maximised() {
+    set -- $(geometry)
+    [ "$3" -gt 960 ] && [ "$4" -gt 720 ]
+}
+start() {
+    XDG_PICTURES_DIR="$tmp/pictures" start_game "$tmp/run" "$game"
+    game_window
 }
 end_game() {
     press Escape
@@ -60,16 +61,13 @@ end_game() {
     game_pid=""
     [ "$game_rc" -eq 0 ] || fail "$wm: exit code $game_rc"
 }
-saved_row() {
-    od -An -tu4 -j4 -N4 "$tmp/run/quorl008.cfg" | tr -d ' '
-}
 
 for wm in bare openbox; do
     start_xvfb
     [ "$wm" = openbox ] && start_wm
     rm -rf "$tmp/run" "$tmp/pictures"
     copy_data "$tmp/run"
-    start_game
+    start
     set -- $(geometry)
     at="$1,$2"
     expect row0 320x240 1 "$at"
@@ -87,11 +85,10 @@ for wm in bare openbox; do
     expect row0-again 320x240 1 "$at"
 
     xdotool windowsize "$win" 660 500
-    sleep 0.6
     expect resized 660x500 2
     if [ "$wm" = openbox ]; then
         wmctrl -i -r "$win" -b add,maximized_vert,maximized_horz
-        sleep 0.8
+        wait_until 10 "$wm: the window to be maximised" _maximised
         set -- $(geometry)
         [ "$3" -gt 960 ] && [ "$4" -gt 720 ] || fail "$wm: the maximised window is $3x$4"
         expect maximised "$3x$4" 3
@@ -109,6 +106,7 @@ for wm in bare openbox; do
     expect f11-row1 640x480 2 "$at"
 
     press F12
+    wait_until 10 "$wm: F12's screenshot" grep -q '^screenshot: ' "$tmp/game.log"
     shot=$(sed -n 's/^screenshot: //p' "$tmp/game.log" | head -n 1)
     case "$shot" in
         "$tmp/pictures/hoxen-glimp/"*.png) ;;
@@ -117,16 +115,21 @@ for wm in bare openbox; do
     "$python" -c "import sys; from PIL import Image; i = Image.open(sys.argv[1]);
 sys.exit(0 if (i.size, i.mode) == ((320, 240), 'RGB') else f'{i.size} {i.mode}')" "$shot" ||
         fail "$wm: the screenshot is not a 320 x 240 true-colour PNG"
+    # A player who started the game from a menu learns where it went from the title, for a
+    # while; the file is compressed (uncompressed it would take 230,454 bytes).
+    wait_until 2 "$wm: the title to name the screenshot" title_says "Hoxen Glimp! - screenshot: $shot"
+    [ "$(stat -c %s "$shot")" -lt 100000 ] || fail "$wm: the screenshot takes $(stat -c %s "$shot") bytes"
+    wait_until 10 "$wm: the title back to the caption" title_says "Hoxen Glimp!"
 
     end_game
-    [ "$(saved_row)" = 1 ] || fail "$wm: the settings hold row $(saved_row), not 1"
+    [ "$(saved_row "$tmp/run/quorl008.cfg")" = 1 ] || fail "$wm: the settings hold row $(saved_row "$tmp/run/quorl008.cfg"), not 1"
 
     # A saved full-screen row is entered at start.
     printf '\001\000\000\000\005\000\000\000\040\243\132\000' >"$tmp/run/quorl008.cfg"
-    start_game
+    start
     expect start-row5 1024x768 2 0,0
     end_game
-    [ "$(saved_row)" = 5 ] || fail "$wm: the settings hold row $(saved_row), not 5"
+    [ "$(saved_row "$tmp/run/quorl008.cfg")" = 5 ] || fail "$wm: the settings hold row $(saved_row "$tmp/run/quorl008.cfg"), not 5"
 
     stop_display
 done

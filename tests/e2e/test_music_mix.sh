@@ -5,20 +5,16 @@
 # real executable with SDL's disk audio driver every block must come out whole and in order.
 # The SDL half is skipped without Xvfb, xdotool or the executable.
 set -u
-: "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
-build_dir=$(cd "$HG_BUILD_DIR" && pwd)
-command -v python3 >/dev/null 2>&1 || { echo "skipped: python3 is missing"; exit 77; }
-[ -x "$build_dir/hg-run" ] || { echo "skipped: hg-run was not built"; exit 77; }
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-e2e_begin music
+e2e_begin music python3
+e2e_built "$hg_run"
 
 python3 "$HG_SOURCE_DIR/tools/listen.py" "$tmp/listen" "$HG_SOURCE_DIR/data" >/dev/null ||
     fail "tools/listen.py"
 
 copy_data "$tmp/run"
 printf '10 S\n11\n' >"$tmp/keys"
-"$build_dir/hg-run" --dir "$tmp/run" --ticks 400 --keys "$tmp/keys" --wav "$tmp/headless.wav" ||
+"$hg_run" --dir "$tmp/run" --ticks 400 --keys "$tmp/keys" --wav "$tmp/headless.wav" ||
     fail "hg-run"
 
 # compare MODE CAPTURE REFERENCE: "exact" wants every sample from the reference's first block
@@ -57,20 +53,15 @@ PY
 }
 compare exact "$tmp/headless.wav" "$tmp/listen/music_PLAY.wav" || fail "headless mix"
 
-for tool in Xvfb xdotool timeout; do
+for tool in Xvfb xdotool xwd convert; do
     command -v "$tool" >/dev/null 2>&1 || { echo "ok: headless; SDL skipped ($tool is missing)"; exit 0; }
 done
-[ -x "$build_dir/hoxen-glimp" ] || { echo "ok: headless; SDL skipped (not built)"; exit 0; }
+[ -x "$game" ] || { echo "ok: headless; SDL skipped (not built)"; exit 0; }
 start_xvfb
-(cd "$tmp/run" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/disk.raw" \
-    exec "$build_dir/hoxen-glimp") >"$tmp/game.log" 2>&1 &
-game_pid=$!
-win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
-[ -n "$win" ] || fail "no window"
-xdotool windowfocus "$win" 2>/dev/null
-sleep 1
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/disk.raw" start_game "$tmp/run" "$game"
+game_window
 hold_key s
-sleep 5
+sleep 5  # the race's music, 27 blocks of it
 hold_key Escape
 wait_for_exit "$game_pid" 10
 game_pid=""

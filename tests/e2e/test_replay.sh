@@ -6,23 +6,10 @@
 # the settings file alone. Skipped (77) without Xvfb, xdotool, import (ImageMagick) and
 # python3 with PIL.
 set -u
-
-for tool in Xvfb xdotool import timeout python3; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
-# The python3 first on the path may lack PIL where Debian's has it.
-py=python3
-"$py" -c 'import PIL' 2>/dev/null || py=/usr/bin/python3
-"$py" -c 'import PIL' 2>/dev/null || { echo "skipped: python3 has no PIL"; exit 77; }
-: "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
-build_dir=$(cd "$HG_BUILD_DIR" && pwd)
-game="$build_dir/hoxen-glimp"
-hg_run="$build_dir/hg-run"
-[ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
-[ -x "$hg_run" ] || { echo "FAIL: $hg_run was not built"; exit 1; }
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-e2e_begin replay
+e2e_begin replay Xvfb xdotool xwd convert import python3
+e2e_python PIL
+e2e_built "$game" "$hg_run"
 
 start_xvfb
 copy_data "$tmp/run"
@@ -30,12 +17,11 @@ export XDG_CONFIG_HOME="$tmp/xdg"
 kept="$XDG_CONFIG_HOME/hoxen-glimp"
 
 # ---------------------------------------------------------------- a race in the window
-(cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
-game_pid=$!
-win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
-[ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 20 s"
-sleep 1
-xdotool windowfocus "$win" 2>/dev/null
+start_game "$tmp/run" "$game"
+game_window
+# The flight: 2 s at full speed, 0.6 s nose down, 1.5 s on; the picture the window shows
+# then (clock and speed bar included); half a second on, Q with Space leaves the race, and a
+# second on the title before Escape.
 hold_key s
 xdotool keydown space
 sleep 2
@@ -43,7 +29,6 @@ xdotool keydown Up
 sleep 0.6
 xdotool keyup Up
 sleep 1.5
-# The picture the window shows in the middle of the race, clock and speed bar included.
 import -window "$win" "$tmp/window.png" || fail "no picture of the window"
 sleep 0.5
 xdotool keydown q
@@ -64,7 +49,7 @@ cp "$kept/quorl008.cfg" "$tmp/settings-before" 2>/dev/null || cp "$tmp/run/quorl
     fail "hg-run --verify: $(cat "$tmp/verify.txt" "$tmp/verify.err")"
 checks=$(sed -n 's/.* \([0-9]*\) checks passed/\1/p' "$tmp/verify.txt")
 [ "${checks:-0}" -ge 2 ] || fail "only ${checks:-0} state checks passed: $(cat "$tmp/verify.txt")"
-"$py" - "$tmp/window.png" "$tmp/frames" <<'EOF' || fail "no frame of the replay is the window's picture"
+"$python" - "$tmp/window.png" "$tmp/frames" <<'EOF' || fail "no frame of the replay is the window's picture"
 import pathlib, sys
 from PIL import Image
 shot = Image.open(sys.argv[1]).convert("RGB")
@@ -81,15 +66,13 @@ echo "ok: the race kept from the window plays back headless, $checks state check
 # ---------------------------------------------------------------- played back in the window
 settings="$kept/quorl008.cfg"
 [ -f "$settings" ] || settings="$tmp/run/quorl008.cfg"
-before=$(stat -c '%Y %s' "$settings")
-sleep 1
-(cd "$tmp/run" && SDL_AUDIODRIVER=dummy exec "$game" --replay "$kept/quorl008-last.hgr") \
-    >"$tmp/game.log" 2>&1 &
-game_pid=$!
+# An atomic write would give the file another inode.
+before=$(stat -c '%i %Y %s' "$settings")
+start_game "$tmp/run" "$game" --replay "$kept/quorl008-last.hgr"
 wait_for_exit "$game_pid" 60
 game_pid=""
 [ "$game_rc" -eq 0 ] || fail "hoxen-glimp --replay ended with $game_rc"
-[ "$(stat -c '%Y %s' "$settings")" = "$before" ] || fail "the replay touched $settings"
+[ "$(stat -c '%i %Y %s' "$settings")" = "$before" ] || fail "the replay touched $settings"
 cmp -s "$settings" "$tmp/settings-before" || fail "the replay changed $settings"
 echo "ok: hoxen-glimp --replay played the race to its end and left the settings alone"
 

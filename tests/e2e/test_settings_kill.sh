@@ -7,14 +7,9 @@
 #  3. SIGTERM, SIGINT and SIGHUP to the real program save the settings (needs hoxen-glimp and Xvfb;
 #     without them this part is skipped, and so the whole test reports 77).
 set -u
-
-: "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}"
-build_dir=$(cd "$HG_BUILD_DIR" && pwd)
-hg_run="$build_dir/hg-run"
-[ -x "$hg_run" ] || { echo "FAIL: $hg_run was not built"; exit 1; }
-
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
-e2e_begin settings
+e2e_begin settings od awk
+[ -x "$hg_run" ] || fail "$hg_run was not built"
 
 hex() {
     od -An -tx1 -v "$1" | tr -d ' \n'
@@ -168,11 +163,10 @@ chmod 644 "$un/quorl008.cfg"
 echo "ok: unreadable data and settings files are refused, and the unreadable settings are kept"
 
 # ---------------------------------------------------------------- 3. SIGTERM, SIGINT, SIGHUP
-game="$build_dir/hoxen-glimp"
-for tool in Xvfb xdotool timeout; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+for tool in Xvfb xdotool xwd convert; do
+    command -v "$tool" >/dev/null 2>&1 || skip "$tool is missing"
 done
-[ -x "$game" ] || { echo "skipped: $game was not built"; exit 77; }
+e2e_built "$game"
 
 start_xvfb
 export XDG_CONFIG_HOME="$tmp/xdg"
@@ -184,11 +178,8 @@ for sig in TERM INT HUP; do
     # back at the end to the run directory, which has no settings file before.
     mkdir -p "$XDG_CONFIG_HOME/hoxen-glimp"
     printf '\000\000\000\000\000\000\000\000\372\105\001\000' >"$XDG_CONFIG_HOME/hoxen-glimp/quorl008.cfg"
-    (cd "$run" && SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
-    game_pid=$!
-    win=$(timeout 20 xdotool search --sync --name '^Hoxen Glimp!$' 2>/dev/null | head -n 1)
-    [ -n "$win" ] || fail "SIG$sig: no window within 20 s"
-    sleep 0.5
+    start_game "$run" "$game"
+    game_window
     kill -"$sig" "$game_pid"
     wait_for_exit "$game_pid" 10
     game_pid=""

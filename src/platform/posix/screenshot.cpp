@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/log.h"
 #include "platform/png/png.h"
 #include "platform/posix/posix_io.h"
 
@@ -105,20 +106,21 @@ std::string save_screenshot(const Picture& picture, const std::string& dir, std:
     return "";
 }
 
-void take_screenshot(const Picture& picture) {
+std::string take_screenshot(const Picture& picture) {
+    std::string line;
     if (picture.top_left == nullptr) {
-        std::fputs("screenshot: no picture yet\n", stderr);
-        return;
+        line = "screenshot: no picture yet";
+    } else {
+        const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"),
+                                               std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+        const std::string path = save_screenshot(picture, dir, std::time(nullptr));
+        line = !path.empty()
+                   ? "screenshot: " + path
+                   : "screenshot: cannot write into " +
+                         (dir.empty() ? std::string("a pictures directory (no HOME)") : dir);
     }
-    const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"),
-                                           std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    const std::string path = save_screenshot(picture, dir, std::time(nullptr));
-    if (path.empty()) {
-        std::fprintf(stderr, "screenshot: cannot write into %s\n",
-                     dir.empty() ? "a pictures directory (no HOME)" : dir.c_str());
-        return;
-    }
-    std::fprintf(stderr, "screenshot: %s\n", path.c_str());
+    log_line(line);
+    return line;
 }
 
 }  // namespace platform

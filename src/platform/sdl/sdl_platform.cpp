@@ -193,6 +193,7 @@ bool SdlPlatform::close_pending() {
 bool SdlPlatform::create_window(const char* caption, int32_t client_w, int32_t client_h) {
     window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, client_w,
                                client_h, SDL_WINDOW_RESIZABLE);
+    caption_ = caption;
     if (window_ == nullptr) {
         std::fprintf(stderr, "hoxen-glimp: SDL window: %s\n", SDL_GetError());
         return false;
@@ -425,6 +426,23 @@ void SdlPlatform::kill_timer() {
     tick_.stop();
 }
 
+// A player who started the game from a menu sees no standard error: the window's title says
+// it for a while.
+void SdlPlatform::show_notice(const std::string& line) {
+    if (window_ == nullptr) {
+        return;
+    }
+    SDL_SetWindowTitle(window_, (caption_ + " - " + line).c_str());
+    notice_until_ = static_cast<double>(SDL_GetTicks64()) + NOTICE_MS;
+}
+
+void SdlPlatform::end_notice(double now) {
+    if (notice_until_ > 0 && now >= notice_until_ && window_ != nullptr) {
+        SDL_SetWindowTitle(window_, caption_.c_str());
+        notice_until_ = 0;
+    }
+}
+
 void SdlPlatform::clear_keys() {
     std::fill(std::begin(held_), std::end(held_), false);
     pads_->release_all();
@@ -440,7 +458,7 @@ void SdlPlatform::focus_round_trip() {
 bool SdlPlatform::key_down(uint8_t code, bool alt_held, bool repeat, Message* m) {
     const platform::KeyAction action = platform::key_action(code, alt_held, repeat);
     if (action == platform::KeyAction::Screenshot) {
-        platform::take_screenshot(last_picture_);
+        show_notice(platform::take_screenshot(last_picture_));
         return false;
     }
     const std::optional<Message> message = platform::key_message(action, code);
@@ -562,6 +580,7 @@ Message SdlPlatform::get_message() {
             continue;
         }
         const auto now = static_cast<double>(SDL_GetTicks64());
+        end_notice(now);
         if (tick_.take(now)) {
 #ifdef HG_MEASURE_TICKS
             sdl_measure::log_tick();

@@ -90,8 +90,14 @@ class SdlPlatform final : public platform::Platform {
     void restore_from_maximised();
     void clear_keys();
     void focus_round_trip();
+    // Shows line in the window's title for NOTICE_MS, after the caption.
+    void show_notice(const std::string& line);
+    void end_notice(double now);
+    static constexpr double NOTICE_MS = 2500;
 
     SDL_Window* window_ = nullptr;
+    std::string caption_;
+    double notice_until_ = 0;    // SDL milliseconds; 0: the title is the caption
     std::vector<uint32_t> own_;  // the window's pixels when its surface has another format
     // The client area's size as it really is, which after a full-screen request can differ
     // from the size of SDL's window surface.
