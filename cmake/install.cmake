@@ -1,11 +1,13 @@
-# Installation and the Debian package.
+# Installation and the Debian package, laid out as Debian lays out its games:
 #
-#   bin/hoxen-glimp                       launcher: changes to the data directory, runs the game
+#   games/hoxen-glimp                     launcher: changes to the data directory, runs the game
 #   libexec/hoxen-glimp/hoxen-glimp       the game
-#   share/hoxen-glimp/                    its four data files (the game's current directory)
+#   share/games/hoxen-glimp/              its four data files (the game's current directory)
 #   share/applications/, share/metainfo/, share/icons/hicolor/, share/man/man6/
-#   share/doc/hoxen-glimp/copyright
+#   share/doc/hoxen-glimp/                copyright, changelog.Debian.gz, the manual quorl008.wri
 #
+# HG_INSTALL_GAMESDIR puts the launcher elsewhere (bin, for a prefix such as ~/.local whose
+# games directory is on nobody's PATH).
 # The launcher, the desktop entry and the manual page name installed paths: they are
 # written at install time from the prefix being installed to, so `cmake --install --prefix`
 # and CPack (which installs with DESTDIR into /usr) both get the right paths.
@@ -17,7 +19,8 @@ if(NOT TARGET hoxen-glimp)
 endif()
 
 set(HG_APP_ID io.github.hoxen_glimp.HoxenGlimp)
-set(HG_PKG_DATADIR ${CMAKE_INSTALL_DATADIR}/hoxen-glimp)
+set(HG_INSTALL_GAMESDIR games CACHE STRING "Where the launcher goes, under the prefix")
+set(HG_PKG_DATADIR ${CMAKE_INSTALL_DATADIR}/games/hoxen-glimp)
 set(HG_PKG_LIBEXECDIR ${CMAKE_INSTALL_LIBEXECDIR}/hoxen-glimp)
 set(HG_DATA_FILES bgm.drm ql8_snd.dat ql8_wav.dat quorl008.wri)
 set(HG_ICON_SIZES 32 48 64 128 256)
@@ -47,7 +50,8 @@ foreach(s IN LISTS HG_ICON_SIZES)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/${HG_APP_ID}.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_SOURCE_DIR}/data/quorl008.wri
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # ---------------------------------------------------------------- files naming installed paths
 find_program(HG_GZIP gzip REQUIRED)
@@ -62,7 +66,7 @@ string(CONFIGURE [[
       set(${out} "${prefix}/${dir}" PARENT_SCOPE)
     endif()
   endfunction()
-  hg_full_dir(HG_BIN_DIR "@CMAKE_INSTALL_BINDIR@")
+  hg_full_dir(HG_BIN_DIR "@HG_INSTALL_GAMESDIR@")
   hg_full_dir(HG_DATA_DIR "@HG_PKG_DATADIR@")
   hg_full_dir(HG_LIBEXEC_DIR "@HG_PKG_LIBEXECDIR@")
   hg_full_dir(HG_DOC_DIR "@CMAKE_INSTALL_DOCDIR@")
@@ -96,8 +100,28 @@ string(CONFIGURE [[
 install(CODE "${hg_install_code}")
 
 # ---------------------------------------------------------------- the Debian package
-set(HG_PACKAGE_MAINTAINER "The Hoxen Glimp! developers <hoxen-glimp@invalid>"
+# The package's maintainer: whoever builds it, as Debian's tools name them (DEBFULLNAME and
+# DEBEMAIL), or the project.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+  set(hg_maintainer "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+  set(hg_maintainer "The Hoxen Glimp! developers <hoxen-glimp@users.noreply.github.com>")
+endif()
+set(HG_PACKAGE_MAINTAINER "${hg_maintainer}"
     CACHE STRING "Maintainer field of the Debian package: name <address>")
+if(NOT HG_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[a-z]+>$")
+  message(FATAL_ERROR "HG_PACKAGE_MAINTAINER must be \"Name <address>\", not \"${HG_PACKAGE_MAINTAINER}\"")
+endif()
+
+# The Debian changelog of the package's own releases, with its maintainer, as lintian wants
+# it for a package that is not Debian's own.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/changelog.Debian.in
+               ${CMAKE_BINARY_DIR}/packaging/changelog.Debian @ONLY)
+execute_process(COMMAND ${HG_GZIP} -9nkf ${CMAKE_BINARY_DIR}/packaging/changelog.Debian
+                COMMAND_ERROR_IS_FATAL ANY)
+install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME hoxen-glimp)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hoxen-glimp)
@@ -105,11 +129,12 @@ set(CPACK_PACKAGE_VENDOR "The Hoxen Glimp! developers")
 set(CPACK_PACKAGE_CONTACT "${HG_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3-D tunnel racer in the style of the 1990s")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Hoxen Glimp! is a small single-player 3-D tunnel racer. You fly a craft through a
-textured octagonal tunnel that bends up and down along a looping course; each pass from
-the start line to the goal line is a timed lap, and the best lap is kept between runs.
-Every pixel is drawn by the game into an 8-bit palettised picture and all sound and
-music is mixed by the game itself. It is played with the keyboard or a gamepad.")
+  "Hoxen Glimp! is a small single-player 3-D tunnel racer. You fly a craft
+through a textured octagonal tunnel that bends up and down along a looping
+course; each pass from the start line to the goal line is a timed lap, and
+the best lap is kept between runs. Every pixel is drawn by the game into an
+8-bit palettised picture and all sound and music is mixed by the game
+itself. It is played with the keyboard or a gamepad.")
 # CPack installs with DESTDIR and the prefix /usr, so the install-time paths above are the
 # package's own.
 set(CPACK_SET_DESTDIR ON)

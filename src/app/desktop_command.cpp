@@ -68,6 +68,7 @@ std::string desktop_help() {
            "                 ($XDG_PICTURES_DIR, ~/Pictures)\n"
            "\n"
            "Exit status: 0 when the game ran and ended as the player chose; 1 when it could\n"
-           "not run (a data file missing or refused, no display, no window) or a recording\n"
-           "left what it recorded; 2 for a bad command line or a recording that is refused.\n";
+           "not run (a data file missing or refused, no display, no window) or did not do\n"
+           "what the recording it played holds; 2 for a bad command line or a recording\n"
+           "that is refused.\n";
 }
