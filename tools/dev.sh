@@ -12,13 +12,18 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(
-    build-essential cmake ninja-build pkg-config libsdl2-dev zlib1g-dev
+# Building and playing: the compiler, CMake, Ninja, SDL2 and zlib, and Python for the icons.
+# (The images, sounds and glyphs the generators make are committed.)
+play_packages=(build-essential cmake ninja-build libsdl2-dev zlib1g-dev python3)
+# And for the tests: GoogleTest and Google Benchmark, clang for the fuzzers, the generators'
+# Python and fonts, a virtual X display with its tools, and the package's checkers.
+test_packages=(
+    "${play_packages[@]}" pkg-config
     googletest libgtest-dev libbenchmark-dev
     clang clang-format libclang-rt-14-dev
-    python3 python3-pil python3-numpy fonts-dejavu-core fonts-vlgothic
+    python3-pil python3-numpy fonts-dejavu-core fonts-vlgothic
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl sox
-    dpkg-dev desktop-file-utils appstream man-db
+    dpkg-dev desktop-file-utils appstream man-db lintian
 )
 # The other targets hg-run is built for and compared on: aarch64 under qemu-user, and
 # WebAssembly under node.
@@ -153,18 +158,18 @@ soak() {
 
 case "${1:-}" in
     deps)
-        install_missing "${packages[@]}" "${target_packages[@]}"
+        install_missing "${test_packages[@]}" "${target_packages[@]}"
         install_web
         ;;
     play)
-        install_missing "${packages[@]}"
-        cmake --preset release >/dev/null
-        cmake --build --preset release -j "$jobs" --target hoxen-glimp
+        install_missing "${play_packages[@]}"
+        cmake --preset play >/dev/null
+        cmake --build --preset play -j "$jobs" --target hoxen-glimp
         run_dir build/run
-        cd build/run && exec "$top/build/release/hoxen-glimp"
+        cd build/run && exec "$top/build/play/hoxen-glimp"
         ;;
     test)
-        install_missing "${packages[@]}" "${target_packages[@]}"
+        install_missing "${test_packages[@]}" "${target_packages[@]}"
         echo "== format"
         check_format
         echo "== generated files"
