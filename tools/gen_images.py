@@ -932,6 +932,10 @@ ABOUT_COLOURS = [
 ]
 
 
+# The about box's stars have a colour of their own, which no letter has.
+ABOUT_STAR = 14
+
+
 def make_about():
     """The about-box picture, 4 bits per pixel with its own sixteen colours."""
     w, h = 320, 240
@@ -941,8 +945,6 @@ def make_about():
     rgb[:] = np.array([8, 14, 44]) * (1 - t) + np.array([26, 44, 110]) * t
     neb = fbm(h, w, 80, 40, 77, 4)
     rgb += (np.clip(neb - 0.5, 0, 1) * 110)[..., None] * np.array([0.6, 0.3, 0.8])
-    star = hash01(xx.astype(np.int64), yy.astype(np.int64), 15)
-    rgb[star > 0.994] = (220, 230, 255)
     # the OK! button lies over the lower right: keep it plain
     calm = (xx >= 248) & (yy >= 144)
     rgb[calm] = (np.array([8, 14, 44]) * (1 - t) + np.array([26, 44, 110]) * t)[calm]
@@ -961,13 +963,30 @@ def make_about():
 
     idx = q(rgb)
 
-    def write(text, fontname, size, x, y, colour, outline=None):
+    def text_mask(text, fontname, size, x, y):
         img = Image.new("L", (w * 4, h * 4))
         ImageDraw.Draw(img).text((x * 4, y * 4), text, font=font(fontname, size * 4), fill=255)
-        m = fit(img, w, h) >= 0.5
-        if outline is not None:
-            idx[dilate(m, 1) & ~m] = outline
-        idx[m] = colour
+        return fit(img, w, h) >= 0.5
+
+    keys = [("S", "start"), ("Space", "accelerate"), ("8 / 2", "pitch down / up"),
+            ("M", "sound on / off"), ("D", "display mode"), ("F1", "this box"),
+            ("Esc", "quit")]
+    # (mask, colour, outline) of every line of text below the title
+    lines = [(text_mask("Version 1.0", SANS_BOLD, 11, 82, 58), 13, None)]
+    for k, (key, what) in enumerate(keys):
+        y = 86 + k * 17
+        lines.append((text_mask(key, SANS_BOLD, 11, 22, y), 10, 1))
+        lines.append((text_mask(what, SANS, 11, 74, y), 13, 1))
+    lines.append((text_mask("MIT License", SANS_BOLD, 10, 22, 212), 12, 1))
+
+    # Stars, but none on a letter or within two pixels of one, nor on the strip or the
+    # button's corner: a star beside a letter reads as part of it ("start" as "stait").
+    letters = np.zeros((h, w), bool)
+    for m, _, _ in lines:
+        letters |= m
+    star = hash01(xx.astype(np.int64), yy.astype(np.int64), 15) > 0.994
+    star &= ~dilate(letters, 4) & ~((yy >= 7) & (yy < 78)) & ~calm
+    idx[star] = ABOUT_STAR
 
     # the emblem, small, at the left of the title
     emb = emblem_picture()
@@ -987,15 +1006,10 @@ def make_about():
     idx[inside & (v < 0.45)] = 10
     idx[inside & (v >= 0.45)] = 9
     idx[inside & (v >= 0.8)] = 8
-    write("Version 1.0", SANS_BOLD, 11, 82, 58, 13)
-    keys = [("S", "start"), ("Space", "accelerate"), ("8 / 2", "pitch down / up"),
-            ("M", "sound on / off"), ("D", "display mode"), ("F1", "this box"),
-            ("Esc", "quit")]
-    for k, (key, what) in enumerate(keys):
-        y = 86 + k * 17
-        write(key, SANS_BOLD, 11, 22, y, 10, outline=1)
-        write(what, SANS, 11, 74, y, 13, outline=1)
-    write("MIT License", SANS_BOLD, 10, 22, 212, 12, outline=1)
+    for m, colour, outline in lines:
+        if outline is not None:
+            idx[dilate(m, 1) & ~m] = outline
+        idx[m] = colour
     return idx
 
 

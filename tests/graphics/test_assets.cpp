@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -362,6 +363,30 @@ TEST(StoredImages, AboutPictureLeavesTheButtonCornerCalm) {
     const Stored s = stored("about");
     EXPECT_LE(s.indices(255, 150, 320, 240).size(), 3u);
     EXPECT_GE(s.indices().size(), 10u);
+}
+
+TEST(StoredImages, AboutPicturesStarsKeepClearOfItsLetters) {
+    // A star on a letter or beside one reads as part of it ("start" as "stait", the slash of
+    // "on / off" lost): stars have a colour of their own, and no letter's colour (the gold,
+    // grey and white of the text, the title's golds) lies within two pixels of one.
+    constexpr int STAR = 14;
+    const std::set<int> letters = {8, 9, 10, 12, 13};
+    const Stored s = stored("about");
+    int stars = 0;
+    for (int y = 0; y < s.h; ++y) {
+        for (int x = 0; x < s.w; ++x) {
+            if (s.at(x, y) != STAR) {
+                continue;
+            }
+            ++stars;
+            const std::set<int> near = s.indices(std::max(0, x - 2), std::max(0, y - 2),
+                                                 std::min(s.w, x + 3), std::min(s.h, y + 3));
+            for (const int i : near) {
+                EXPECT_EQ(letters.count(i), 0u) << "a star at " << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GE(stars, 100);  // and there is a starry sky
 }
 
 }  // namespace
