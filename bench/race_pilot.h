@@ -1,5 +1,5 @@
-// A race at full speed for the benchmarks: the window contents set up as the creation
-// branch does it, on the headless backend, Space held from the start and the nose steered
+// A race at full speed for the benchmarks: the window contents set up by the creation
+// branch, on the headless backend, Space held from the start and the nose steered
 // by a simple pilot that keeps the craft near the tunnel's axis. The headless backend's
 // virtual clock moves 24 ms at every tick, two frames per tick, as in the game, so every
 // run of a lap flies the same frames.
@@ -25,7 +25,6 @@
 
 namespace bench {
 
-constexpr int32_t DEFAULT_BEST = 5940000;
 constexpr int64_t LAP_FRAME_LIMIT = 100000;
 constexpr double WALL_SHAKE = 15.0;  // the shake a wall contact starts
 // A window whose contents are set up as at creation, in a race just prepared, with Space
@@ -38,19 +37,7 @@ struct Race {
     Race() {
         g.plat = &plat;
         plat.create_window("Hoxen Glimp!", 320, 240);
-        g.records = std::make_unique<WorkRecords>();
-        WorkRecords& r = *g.records;
-        r.m_timer.lap_best = DEFAULT_BEST;
-        g.f_snd = 1;
-        setup_images_and_palette(g);
-        plat.set_timer(24);
-        set_v_bmp(&r.ring);
-        for (int32_t k = 0; k < RING_SHAPES; ++k) {
-            set_ringwall(&r.ring, ringwallpara, k);
-        }
-        sort_atlas_cells(&r.ring);
-        sound_setup(&r.sound, &plat.wave(), files);
-        g.created = true;
+        create_window_contents(g);  // no settings file: no best lap yet, sound on
         g.mode = MODE_RACE;
         g.s_mode = SMODE_INIT;
         next_tick();
@@ -65,6 +52,7 @@ struct Race {
     platform::HeadlessOptions piloted() {
         platform::HeadlessOptions o;
         o.ticks = -1;
+        o.files = &files;
         o.tick_input = [this](int64_t, std::vector<platform::KeyLine>* lines) {
             lines->push_back({0, false, pilot_keys(g.records->player)});
             return true;

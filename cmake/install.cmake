@@ -107,10 +107,10 @@ if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
 else()
   set(hg_maintainer "The Hoxen Glimp! developers <hoxen-glimp@users.noreply.github.com>")
 endif()
-set(HG_PACKAGE_MAINTAINER "${hg_maintainer}"
+set(HG_DEB_MAINTAINER "${hg_maintainer}"
     CACHE STRING "Maintainer field of the Debian package: name <address>")
-if(NOT HG_PACKAGE_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[a-z]+>$")
-  message(FATAL_ERROR "HG_PACKAGE_MAINTAINER must be \"Name <address>\", not \"${HG_PACKAGE_MAINTAINER}\"")
+if(NOT HG_DEB_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+\\.[a-z]+>$")
+  message(FATAL_ERROR "HG_DEB_MAINTAINER must be \"Name <address>\", not \"${HG_DEB_MAINTAINER}\"")
 endif()
 
 # The Debian changelog of the package's own releases, with its maintainer, as lintian wants
@@ -126,7 +126,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME hoxen-glimp)
 set(CPACK_PACKAGE_VENDOR "The Hoxen Glimp! developers")
-set(CPACK_PACKAGE_CONTACT "${HG_PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_CONTACT "${HG_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3-D tunnel racer in the style of the 1990s")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Hoxen Glimp! is a small single-player 3-D tunnel racer. You fly a craft

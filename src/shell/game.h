@@ -116,6 +116,10 @@ constexpr size_t DOCFILE_CAP = SIZE_MAX;
 int WinMain(Game& g, platform::Platform& plat);
 // The window procedure.
 int32_t WndProc(Game& g, platform::Message m);
+// The window's creation branch, once the window exists: the work records, the settings,
+// the display mode, the images, the frame timer, the rings, the opening and the sound;
+// g.created when it ran to its end.
+void create_window_contents(Game& g);
 // For a game that may end without its close (its window system gone, its browser page
 // hidden): writes the settings as the close writes them, unless the game holds none yet or
 // has written them already.

@@ -55,6 +55,8 @@ bool start_frame_timer(Game& g) {
     return true;
 }
 
+}  // namespace
+
 void create_window_contents(Game& g) {
     g.records = std::make_unique<WorkRecords>();
     WorkRecords& r = *g.records;
@@ -85,6 +87,8 @@ void create_window_contents(Game& g) {
     sound_setup(&r.sound, &g.plat->wave(), g.plat->files());
     g.created = true;
 }
+
+namespace {
 
 // The settings as the game holds them now: the sound switch, the best lap, the display mode.
 void save_settings(Game& g) {
