@@ -188,10 +188,54 @@ has_size() {
     [ "$(client_size)" = "$1" ]
 }
 
-# Keys are polled once a tick: holds key $1 long enough for a tick to see it.
+# The game reads most keys as held, once a tick: a key pressed and let go between two of its
+# ticks (on a machine too busy to run it in time) does not count. So a key is held until
+# what it does shows where it can be: with_key KEY COMMAND... holds KEY while COMMAND runs
+# (a wait_until, say), and end_with_escape holds Escape until the game has ended. Not D:
+# held across the change of the window it brings, the window's focus coming back finds it
+# down again, and the game sees a second press. press_until gives D a short press, and
+# another while nothing at all has changed: a press the game never saw, not a wrong one.
+with_key() {
+    _key=$1
+    shift
+    xdotool keydown "$_key"
+    "$@"
+    _rc=$?
+    xdotool keyup "$_key"
+    return $_rc
+}
+# press_until KEY WHAT COMMAND...: presses KEY (a short hold) until COMMAND succeeds; a
+# press is repeated only while BEFORE (a command whose output the key changes, such as
+# client_size) still prints what it printed before the first press; fails, naming WHAT,
+# otherwise.
+press_until() {
+    _key=$1 _what=$2 _before=$3
+    shift 3
+    _was=$($_before)
+    for _try in 1 2 3 4 5; do
+        hold_key "$_key" 0.15
+        _t=0
+        while [ "$_t" -lt 30 ]; do
+            "$@" && return 0
+            sleep 0.1
+            _t=$((_t + 1))
+        done
+        [ "$($_before)" = "$_was" ] || fail "$_what: it is $($_before) instead"
+    done
+    fail "$_what: $_key was pressed five times and nothing changed"
+}
+end_with_escape() {
+    focus
+    with_key Escape wait_until "${1:-30}" "Escape to end the game" _ended "$game_pid"
+    wait "$game_pid"
+    game_rc=$?
+    game_pid=""
+}
+# Where a key cannot be held until what it does shows, it is held for a while: $2 seconds,
+# half a second unless given (less than the X server's delay before a held key repeats).
 hold_key() {
     xdotool keydown "$1"
-    sleep "${2:-0.15}"
+    sleep "${2:-0.5}"
     xdotool keyup "$1"
 }
 

@@ -29,6 +29,10 @@ _box_called() {
     done
     return 1
 }
+# The program's visible windows.
+_boxes() {
+    xdotool search --onlyvisible --pid "$game_pid" 2>/dev/null | sort | tr '\n' ' '
+}
 # The box's screenshot shows its lines (INK PAPER TEXT triples): tests/e2e/check_box_text.py.
 _box_shows() {
     set -- $(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $4 }
@@ -93,8 +97,8 @@ for wm in bare openbox; do
         $WHITE $NAVY QUORL008 $INK $FACE Retry $INK $FACE Cancel
     xdotool key Return
     game_window
-    hold_key Escape 0.2
-    ends_with 0
+    end_with_escape
+    [ "$game_rc" -eq 0 ] || fail "$wm: exit code $game_rc, not 0"
     expect_stderr "QUORL008: タイマーの使い過ぎ。 (too many timers in use)"
 
     # It fails for good: Cancel ends the program, with the settings saved.
@@ -110,10 +114,9 @@ for wm in bare openbox; do
     start "$tmp/run" "$faults" --no-fullscreen
     game_window
     focus
-    hold_key d
-    wait_until 10 "$wm: D to row 1" has_size 640x480
+    press_until d "$wm: D to row 1" client_size has_size 640x480
     focus
-    hold_key d
+    press_until d "$wm: D to row 2, refused" _boxes _box_called QUORL008
     shoot no-full-screen QUORL008 \
         $INK $FACE "DirectXがｲﾝｽﾄｰﾙされていないので," $INK $FACE "ﾌﾙｽｸﾘｰﾝ表示できません." \
         $GREY $FACE "DirectX is not installed, so" \
@@ -130,9 +133,8 @@ for wm in bare openbox; do
     wait_until 10 "$wm: the game window to hand the keyboard on to its box" _box_has_focus
     xdotool key Escape
     wait_until 10 "$wm: after the message the window at row 0's 320x240" has_size 320x240
-    focus
-    hold_key Escape 0.2
-    ends_with 0
+    end_with_escape
+    [ "$game_rc" -eq 0 ] || fail "$wm: exit code $game_rc, not 0"
     expect_stderr "QUORL008: DirectXがｲﾝｽﾄｰﾙされていないので, (DirectX is not installed, so)"
     expect_stderr "ﾌﾙｽｸﾘｰﾝ表示できません. (full-screen display is not possible)"
     row=$(saved_row "$tmp/run/quorl008.cfg")

@@ -90,9 +90,7 @@ wait_until 10 "the slow X server to listen" grep -q ready "$tmp/slow.log"
 (cd "$tmp/run" && DISPLAY=":$late" SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 game_window
-hold_key Escape 0.2
-wait_for_exit "$game_pid" 20
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "on a server that answers late: exit code $game_rc"
 kill "$slow_pid"
 wait "$slow_pid" 2>/dev/null

@@ -13,9 +13,24 @@ e2e_begin fit Xvfb openbox wmctrl xdotool xprop xwininfo xwd convert od
 e2e_built "$game"
 e2e_python PIL numpy
 
-press() {
+# next_row NAME SIZE K [TOPLEFT]: D, and the next row shows as expect says.
+next_row() {
     focus
-    hold_key "$1"
+    press_until d "$wm $1: the next row" _state _shows_row "$@"
+    expect "$@"
+}
+# What D changes: the client area, and how large the picture is in it.
+_state() {
+    echo "$(geometry)"
+}
+_shows_row() {
+    _name=$1 _size=$2 _k=$3 _at=${4:-}
+    _shows "$_name"
+}
+# An event key (Alt+Enter, F11, F12): the game sees its press whenever it runs.
+tap() {
+    focus
+    xdotool key "$1"
 }
 # expect NAME SIZE K [TOPLEFT]: waits until the client area is SIZE (WxH) at TOPLEFT (X,Y)
 # when given, and shows the picture whole, scaled by K (the opening's picture has black
@@ -56,9 +71,7 @@ start() {
     game_window
 }
 end_game() {
-    press Escape
-    wait_for_exit "$game_pid" 10
-    game_pid=""
+    end_with_escape
     [ "$game_rc" -eq 0 ] || fail "$wm: exit code $game_rc"
 }
 
@@ -71,18 +84,12 @@ for wm in bare openbox; do
     set -- $(geometry)
     at="$1,$2"
     expect row0 320x240 1 "$at"
-    press d
-    expect row1 640x480 2 "$at"
-    press d
-    expect row2 1024x768 3 0,0
-    press d
-    expect row3 1024x768 3 0,0
-    press d
-    expect row4 1024x768 1 0,0
-    press d
-    expect row5 1024x768 2 0,0
-    press d
-    expect row0-again 320x240 1 "$at"
+    next_row row1 640x480 2 "$at"
+    next_row row2 1024x768 3 0,0
+    next_row row3 1024x768 3 0,0
+    next_row row4 1024x768 1 0,0
+    next_row row5 1024x768 2 0,0
+    next_row row0-again 320x240 1 "$at"
 
     xdotool windowsize "$win" 660 500
     expect resized 660x500 2
@@ -93,19 +100,18 @@ for wm in bare openbox; do
         [ "$3" -gt 960 ] && [ "$4" -gt 720 ] || fail "$wm: the maximised window is $3x$4"
         expect maximised "$3x$4" 3
     fi
-    press d
-    expect row1-again 640x480 2 "$at"
+    next_row row1-again 640x480 2 "$at"
 
-    press alt+Return
+    tap alt+Return
     expect alt-enter-row5 1024x768 2 0,0
-    press alt+Return
+    tap alt+Return
     expect alt-enter-row1 640x480 2 "$at"
-    press F11
+    tap F11
     expect f11-row5 1024x768 2 0,0
-    press F11
+    tap F11
     expect f11-row1 640x480 2 "$at"
 
-    press F12
+    tap F12
     wait_until 10 "$wm: F12's screenshot" grep -q '^screenshot: ' "$tmp/game.log"
     shot=$(sed -n 's/^screenshot: //p' "$tmp/game.log" | head -n 1)
     case "$shot" in

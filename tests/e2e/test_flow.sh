@@ -22,8 +22,7 @@ shot() {
 # press KEY SIZE WHAT: the key brings the client area to SIZE.
 press() {
     focus
-    hold_key "$1"
-    wait_until 10 "$3: a client area of $2 (it is $(client_size) before the key)" has_size "$2"
+    press_until "$1" "$3: a client area of $2" client_size has_size "$2"
 }
 
 shot 1-opening
@@ -46,11 +45,7 @@ for row in 3 4 5; do
 done
 press d 320x240 "row 0, back from full screen"
 press d 640x480 "row 1 again"
-focus
-hold_key Escape
-
-wait_for_exit "$game_pid" 10
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "exit code $game_rc"
 cfg="$tmp/run/quorl008.cfg"
 [ -f "$cfg" ] || fail "no quorl008.cfg in the run directory"

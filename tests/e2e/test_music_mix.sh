@@ -62,9 +62,7 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$tmp/disk.raw" start_game "$tmp/run" "$g
 game_window
 hold_key s
 sleep 5  # the race's music, 27 blocks of it
-hold_key Escape
-wait_for_exit "$game_pid" 10
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "exit code $game_rc"
 compare blocks "$tmp/disk.raw" "$tmp/listen/music_PLAY.wav" || fail "SDL disk audio"
 echo "ok: headless and SDL music match the independent mix"

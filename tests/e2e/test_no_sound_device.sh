@@ -12,9 +12,7 @@ start_xvfb
 copy_data "$tmp/run"
 SDL_AUDIODRIVER=alsa AUDIODEV=hw:99 start_game "$tmp/run" "$game"
 game_window
-hold_key Escape 0.2
-wait_for_exit "$game_pid" 10
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "exit code $game_rc"
 [ "$(cat "$tmp/game.log")" = "no sound device: sound off" ] ||
     fail "the output is not the one line \"no sound device: sound off\""

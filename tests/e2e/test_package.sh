@@ -106,9 +106,7 @@ game_pid=$!
 game_window
 xdotool search --classname "^hoxen-glimp$" | grep -qx "$win" ||
     fail "the window's class is not hoxen-glimp (the desktop entry's StartupWMClass)"
-hold_key Escape 0.3
-wait_for_exit "$game_pid" 15
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "the game ended with exit code $game_rc"
 
 # ---------------------------------------------------------------- where the settings went

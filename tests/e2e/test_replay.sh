@@ -35,9 +35,7 @@ xdotool keydown q
 sleep 0.3
 xdotool keyup q space
 sleep 1
-hold_key Escape
-wait_for_exit "$game_pid" 10
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "the race in the window ended with $game_rc"
 [ -f "$kept/quorl008-last.hgr" ] || fail "no quorl008-last.hgr in $kept"
 [ -f "$kept/quorl008-best.hgr" ] && fail "a best lap kept, but no lap was flown"

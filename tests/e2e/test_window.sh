@@ -16,9 +16,7 @@ cfg="$tmp/run/quorl008.cfg"
 start_game "$tmp/run" "$game"
 game_window
 has_size 320x240 || fail "client area $(client_size), not 320x240"
-hold_key Escape 0.2
-wait_for_exit "$game_pid" 10
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "exit code $game_rc"
 [ -f "$cfg" ] || fail "no quorl008.cfg in the run directory"
 bytes=$(wc -c <"$cfg" | tr -d ' ')
@@ -28,9 +26,7 @@ bytes=$(wc -c <"$cfg" | tr -d ' ')
 # program there with exit code 1.
 start_game "$tmp/run" "$faults" --x-error
 game_window
-hold_key Escape 0.2
-wait_for_exit "$game_pid" 10
-game_pid=""
+end_with_escape
 [ "$game_rc" -eq 0 ] || fail "after an X error: exit code $game_rc"
 grep -q '^hoxen-glimp: X error: BadWindow' "$tmp/game.log" || fail "the X error was not reported"
 
@@ -38,8 +34,7 @@ grep -q '^hoxen-glimp: X error: BadWindow' "$tmp/game.log" || fail "the X error 
 # program ends (with exit code 1, as Xlib ends it then).
 start_game "$tmp/run" "$game"
 game_window
-hold_key d
-wait_until 10 "D to make the window row 1's 640x480" has_size 640x480
+press_until d "D to make the window row 1's 640x480" client_size has_size 640x480
 stop_display
 wait_for_exit "$game_pid" 10
 game_pid=""
