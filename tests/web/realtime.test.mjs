@@ -96,7 +96,8 @@ test('the page in real time', async (t) => {
     const ticks = await ticksGoOn(page, 1200);
     assert.ok(ticks >= 35 && ticks <= 55, `${ticks} ticks in 1.2 s`);
     const p = await pictureBox(page);
-    assert.deepEqual([p.w, p.h, p.full], [320, 240, null], 'row 0: the picture 1:1');
+    // The page is 800 x 600: room for the picture at twice its size.
+    assert.deepEqual([p.w, p.h, p.full], [640, 480, null], 'row 0: the largest whole factor');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -260,14 +261,15 @@ test('the page in real time', async (t) => {
   await t.test('the display rows: two windows and four full screens, crisp', async () => {
     await seedSettings(browser, site, settingsBytes(1, 0, NO_BEST_LAP));
     const page = await gamePage(browser, site);
-    // The screen is 800 x 600: 320 x 240 rows scale by 2, 640 x 480 ones by 1.
+    // The screen is 800 x 600: 320 x 240 rows scale by 2, 640 x 480 ones by 1; in the page,
+    // both window rows have room for the picture at twice its size.
     const rows = [
       {dMode: 1, w: 640, h: 480, full: null},
       {dMode: 2, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
       {dMode: 3, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
       {dMode: 4, x: 240, y: 180, w: 320, h: 240, full: 'screen'},
       {dMode: 5, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
-      {dMode: 0, w: 320, h: 240, full: null},
+      {dMode: 0, w: 640, h: 480, full: null},
     ];
     for (const row of rows) {
       await hold(page, 'd');
@@ -363,9 +365,11 @@ test('the page in real time', async (t) => {
 
   await t.test('a missing data file gives its message, and the game ends', async () => {
     const page = await browser.newPage();
+    // The site's service worker would answer from its cache.
+    await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
     page.on('request', (request) => {
-      if (request.url().endsWith('/data/ql8_wav.dat')) {
+      if (new URL(request.url()).pathname.endsWith('/data/ql8_wav.dat')) {
         request.respond({status: 404, body: 'not found'});
       } else {
         request.continue();

@@ -28,6 +28,7 @@ async function pageWithRecordings(browser, recordings) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(String(e)));
+  await page.setBypassServiceWorker(true);
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const name = new URL(request.url()).pathname.replace('/recordings/', '');
