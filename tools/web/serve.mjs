@@ -1,6 +1,7 @@
 // A static file server for the site, on 127.0.0.1 only.
-//   node tools/web/serve.mjs DIR [PORT]        serves on PORT (8080); a PORT that is taken
-//                                             ends it with one line and exit code 1
+//   node tools/web/serve.mjs DIR [PORT]        serves on PORT (8080; 0 for any free one); a
+//                                             PORT that is taken ends it with one line and
+//                                             exit code 1
 //   node tools/web/serve.mjs DIR --from PORT   serves on the first free port from PORT on
 // It prints the address and serves until stopped. Also imported by the browser tests:
 // serve(dir, port) resolves to {url, close}.
@@ -172,14 +173,14 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const from = rest[0] === '--from';
   const port = Number(from ? rest[1] : rest[0] || 8080);
   if (!dir || !fs.existsSync(path.join(dir, 'index.html')) || !Number.isInteger(port) ||
-      port < 1 || port > 65535) {
+      port < 0 || port > 65535) {
     console.error('usage: node tools/web/serve.mjs SITE_DIR [PORT | --from PORT]' +
                   '  (SITE_DIR holds index.html)');
     process.exit(2);
   }
   try {
     const site = await serve(dir, port, from ? 100 : 1);
-    if (site.port !== port) {
+    if (port !== 0 && site.port !== port) {
       console.log(`Port ${port} is taken; serving on ${site.port} instead.`);
     }
     console.log(`Serving ${path.resolve(dir)} at ${site.url}  (Ctrl+C stops)`);
