@@ -381,6 +381,9 @@ test('the page in real time', async (t) => {
       open: true, caption: 'ファイルエラー',
       text: 'ファイル：ql8_wav.dat が見つかりません！\nプログラムを終了します.', buttons: ['OK'],
     });
+    assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
+                 'ファイルエラー: file ql8_wav.dat not found; the program will end',
+                 'the status line says what the box says, not to press a key');
     await page.click('#box-buttons button');
     await page.waitForFunction(() => !document.getElementById('ended').hidden);
     assert.equal((await state(page)).ended, 0);
@@ -410,6 +413,38 @@ test('the page in real time', async (t) => {
     await page.waitForFunction((k, v) => window.localStorage.getItem(k) === v, {timeout: 5000},
                                SETTINGS_KEY, settingsBytes(0, 0, 123456).toString('base64'));
     await page.close();
+  });
+
+  await t.test('storage that refuses the settings or a recording is said on the page',
+               async () => {
+    const cases = [
+      ['full', 'QuotaExceededError', /the settings \(sound, display mode, best lap\)/],
+      ['refused', 'SecurityError', /the recording of the last race/],
+    ];
+    for (const [name, error, what] of cases) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument((error) => {
+        Storage.prototype.setItem = function () {
+          throw new DOMException('no room', error);
+        };
+      }, error);
+      page.on('console', (m) => {
+        page.lines = (page.lines || '') + m.text() + '\n';
+      });
+      await page.goto(site.url + 'index.html');
+      await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+      if (name === 'refused') {
+        await hold(page, 's');
+        await page.waitForFunction((race) => window.hg.state().mode === race, {}, MODE_RACE);
+      }
+      await page.evaluate(hidePage);  // saves the settings and the race so far
+      await page.waitForFunction((re) => new RegExp(re).test(
+          document.getElementById('status').textContent), {timeout: 5000}, what.source);
+      const line = await page.evaluate(() => document.getElementById('status').textContent);
+      assert.match(line, /storage is full or refuses this page/, name);
+      assert.match(page.lines, what, `${name}: on the console too`);
+      await page.close();
+    }
   });
 
   await t.test('a hidden page or a window without the focus pauses the game', async () => {

@@ -350,6 +350,13 @@
     wakeUp(answer);
   }
 
+  // A box's lines as one: a line that ends mid-sentence runs on into the next.
+  function oneLine(text) {
+    return text.split('\n').filter((l) => l !== '').reduce(
+        (all, line) => (all === '' ? line : /(,|\bso)$/.test(all) ? `${all} ${line}`
+                                                                      : `${all}; ${line}`), '');
+  }
+
   function messageBox(textUtf8, english, caption, icon, buttons, wakeUp) {
     byId('box-caption').textContent = caption;
     byId('box-text').textContent = textUtf8;
@@ -376,7 +383,7 @@
     closeOpenBox = () => closeBox(boxAnswer, wakeUp);
     // The page's line says what the box says, not a hint that is no longer true.
     hintUnderBox = hintKind;
-    showMessage(`${caption}: ${english.split('\n').filter((l) => l !== '').join(' ')}`);
+    showMessage(`${caption}: ${oneLine(english)}`);
     boxEl.showModal();
     row.firstChild.focus();
   }
