@@ -316,11 +316,56 @@
 
   let wakeSleeper = null;  // wakes the game's sleep between ticks early
 
+  // How late the browser ran the page's timers, the wake-ups of the last few seconds: a page
+  // whose timer fires long after it was due was starved by the browser or the machine, not
+  // held up by the game.
+  const WAKES_KEPT_MS = 3000;
+  const wakes = [];  // {at, late} in page milliseconds
+  let worstLateness = 0;
+
+  function noteWake(planned) {
+    const at = performance.now();
+    const late = Math.max(0, at - planned);
+    worstLateness = Math.max(worstLateness, late);
+    wakes.push({at, late});
+    while (wakes.length > 0 && wakes[0].at < at - WAKES_KEPT_MS) {
+      wakes.shift();
+    }
+  }
+
+  // The most the page's timers were late within the last ms milliseconds, counting the
+  // wait of one not yet run.
+  function latenessWithin(ms) {
+    return lateness(ms).worst;
+  }
+
+  // The worst and the total lateness of the page's timers within the last ms milliseconds.
+  function lateness(ms) {
+    const now = performance.now();
+    const pending = sleepingUntil !== null ? Math.max(0, now - sleepingUntil) : 0;
+    let worst = pending;
+    let total = pending;
+    for (let i = wakes.length - 1; i >= 0 && wakes[i].at >= now - ms; --i) {
+      worst = Math.max(worst, wakes[i].late);
+      total += wakes[i].late;
+    }
+    return {worst, total};
+  }
+
+  let sleepingUntil = null;
+
   function sleep(ms, wakeUp) {
     tickDone();
-    const timer = setTimeout(wake, Math.max(0, Math.ceil(ms)));
+    const delay = Math.max(0, Math.ceil(ms));
+    const planned = performance.now() + delay;
+    sleepingUntil = planned;
+    const timer = setTimeout(() => {
+      noteWake(planned);
+      wake();
+    }, delay);
     function wake() {
       clearTimeout(timer);
+      sleepingUntil = null;
       wakeSleeper = null;
       wakeUp(0);
     }
@@ -427,6 +472,7 @@
   // keeps time.
   const RATE = 11025;
   const BLOCK = 2048;
+  const TICK_MS = 24;
   const LEAD_SECONDS = 0.05;  // how far ahead a block is started on an idle context
 
   // Starts a block at sample at (counted at 11,025 Hz) of the context; gives its source.
@@ -451,8 +497,21 @@
       this.queueEnd = 0;          // context samples: where the next block goes
       this.silentEnd = 0;         // page milliseconds: the same before the context runs
       this.blocks = 0;
-      this.underruns = 0;         // blocks that found the output already dry
-      this.leastLead = null;      // context samples: the least sound queued ahead of a block
+      // A block is due when the slot it goes into has played; the game writes it at its next
+      // tick. One written late by more than the page's timers were late was held up by the
+      // game: it counts in underruns (the output had run dry) or leastLead (the least sound
+      // queued ahead of it, in samples). One the page's lateness explains counts in starved.
+      this.underruns = 0;
+      this.leastLead = null;
+      this.starved = 0;           // late blocks that the browser's scheduler explains
+      this.starvedUnderruns = 0;  // of them, those that found the output dry
+    }
+
+    // Whether the page's own lateness explains a block written delay samples after it was
+    // due: its timers were late by all but the two ticks the game may take to notice.
+    explained(delay) {
+      const delayMs = delay * 1000 / RATE;
+      return latenessWithin(delayMs + 2 * TICK_MS) >= delayMs - 2 * TICK_MS;
     }
 
     open() {
@@ -494,14 +553,24 @@
       }
       const context = this.context;
       const now = context.currentTime * RATE;
+      const before = this.slots[slot];
+      const late = before && !before.silent && before.end > 0 && now - before.end > BLOCK / 4 &&
+                   this.explained(now - before.end);
+      if (late) {
+        this.starved += 1;
+      }
       let at = this.queueEnd;
       if (at < now) {
         if (at > 0) {
-          this.underruns += 1;
+          if (late) {
+            this.starvedUnderruns += 1;
+          } else {
+            this.underruns += 1;
+          }
         }
         at = Math.ceil((context.currentTime + LEAD_SECONDS) * RATE);
         this.endSilence();
-      } else {
+      } else if (!late) {
         this.leastLead = Math.min(this.leastLead ?? Infinity, at - now);
       }
       const source = scheduleBlock(context, bytes, at);
@@ -1156,6 +1225,8 @@
       blocks: audio.blocks,
       underruns: audio.underruns,
       leastLead: audio.leastLead,
+      starved: audio.starved,
+      starvedUnderruns: audio.starvedUnderruns,
     }),
     // Page time of the first picture, in milliseconds from the start of the page's load.
     firstPicture: () => firstPicture,
@@ -1163,6 +1234,9 @@
     // milliseconds: ticks, total, longest, and with ?measure every tick's.
     busy: () => ({ticks: busy.ticks, total: busy.total, longest: busy.longest,
                   samples: busy.samples ? busy.samples.slice() : null}),
+    // How late the browser ran the page's timers, in milliseconds: the worst since the page
+    // was opened, and the worst and the total within the last ms milliseconds.
+    lateness: (ms) => ({worst: worstLateness, ...(ms === undefined ? {} : {within: lateness(ms)})}),
     // The keys the touch controls hold now, by name.
     touchKeys: () => Object.keys(KEY_CODES).filter((k) => (holders.get(KEY_CODES[k]) || new Set()).size > 0),
     version: VERSION,
