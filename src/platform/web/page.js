@@ -233,14 +233,14 @@
     }
   }
 
+  // The picture the game presented last, put on the canvas when the game next waits: a tick
+  // presents two frames in one task of the browser, which shows only the second, so the
+  // first need not be drawn. The pixels are a view of the game's memory, which the game
+  // leaves as they are until it presents again.
+  let pendingPicture = null;
+
   function showPicture(rgba, w, h, x, y, k) {
-    if (pictureEl.width !== w || pictureEl.height !== h) {
-      pictureEl.width = w;
-      pictureEl.height = h;
-      pictureContext = null;
-    }
-    pictureContext = pictureContext || pictureEl.getContext('2d');
-    pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), 0, 0);
+    pendingPicture = {rgba, w, h};
     if (picture.x !== x || picture.y !== y || picture.w !== w || picture.h !== h ||
         picture.k !== k) {
       picture = {x, y, w, h, k};
@@ -250,9 +250,31 @@
       text = null;
       textEl.hidden = true;
     }
+  }
+
+  function flushPicture() {
+    if (pendingPicture === null) {
+      return;
+    }
+    const start = performance.now();
+    const {rgba, w, h} = pendingPicture;
+    pendingPicture = null;
+    if (rgba.length !== w * h * 4) {
+      return;  // the game's memory has grown meanwhile: the next picture comes soon
+    }
+    if (pictureEl.width !== w || pictureEl.height !== h) {
+      pictureEl.width = w;
+      pictureEl.height = h;
+      pictureContext = null;
+    }
+    pictureContext = pictureContext || pictureEl.getContext('2d');
+    pictureContext.putImageData(
+        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), w, h),
+        0, 0);
     if (firstPicture === null) {
       firstPicture = performance.now();
     }
+    busy.picture += performance.now() - start;
   }
 
   function showText(rgba, w, h, x, y) {
@@ -355,6 +377,7 @@
   let sleepingUntil = null;
 
   function sleep(ms, wakeUp) {
+    flushPicture();
     tickDone();
     const delay = Math.max(0, Math.ceil(ms));
     const planned = performance.now() + delay;
@@ -403,6 +426,7 @@
   }
 
   function messageBox(textUtf8, english, caption, icon, buttons, wakeUp) {
+    flushPicture();
     byId('box-caption').textContent = caption;
     byId('box-text').textContent = textUtf8;
     byId('box-english').textContent = english;
@@ -436,6 +460,7 @@
   // The about box closes through its "OK!" button only: Escape does nothing, and a close
   // the browser forces opens it again.
   function aboutBox(caption, rgba, w, h, closed) {
+    flushPicture();
     byId('about-caption').textContent = caption;
     const canvas = byId('about-picture');
     const context = canvas.getContext('2d');
@@ -545,6 +570,12 @@
     }
 
     write(slot, bytes) {
+      const start = performance.now();
+      this.queue(slot, bytes);
+      busy.sound += performance.now() - start;
+    }
+
+    queue(slot, bytes) {
       this.blocks += 1;
       if (!this.running()) {
         this.silentEnd = Math.max(this.silentEnd, performance.now()) + BLOCK * 1000 / RATE;
@@ -1089,7 +1120,9 @@
 
   // The page's own time per tick: from the moment the game is woken for a tick to the
   // moment it waits again, and how late the wake-up came against the tick's deadline.
-  const busy = {ticks: 0, total: 0, longest: 0, samples: measure ? [] : null};
+  // Of it, the time spent putting the picture on the canvas and queuing wave blocks.
+  const busy = {ticks: 0, total: 0, longest: 0, picture: 0, sound: 0,
+                samples: measure ? [] : null};
   let tickStart = null;
 
   function tick() {
@@ -1122,6 +1155,7 @@
   }
 
   function endRun(code) {
+    flushPicture();
     running = false;
     ended = code;
     letGoAll();
@@ -1175,6 +1209,7 @@
   }
 
   function lockstepWait(wakeUp) {
+    flushPicture();
     lockstepWake = wakeUp;
     if (!window.hg.tick) {
       window.hg.tick = lockstepTick;
@@ -1231,8 +1266,10 @@
     // Page time of the first picture, in milliseconds from the start of the page's load.
     firstPicture: () => firstPicture,
     // The page's busy time per tick (the game's work and the page's drawing and sound), in
-    // milliseconds: ticks, total, longest, and with ?measure every tick's.
+    // milliseconds: ticks, total, longest, of the total the picture's and the sound's, and
+    // with ?measure every tick's.
     busy: () => ({ticks: busy.ticks, total: busy.total, longest: busy.longest,
+                  picture: busy.picture, sound: busy.sound,
                   samples: busy.samples ? busy.samples.slice() : null}),
     // How late the browser ran the page's timers, in milliseconds: the worst since the page
     // was opened, and the worst and the total within the last ms milliseconds.
