@@ -86,7 +86,7 @@ function report(rate, r) {
               `(of it the picture ${ms(mean(r.busy.picture))}, the sound ` +
               `${ms(mean(r.busy.sound))}, the game the rest)`);
   console.log(`  sound: ${r.audio.blocks} blocks, ${r.audio.underruns} gaps, ` +
-              `least lead ${r.audio.leastLead} samples, ${r.audio.starved} blocks late while ` +
+              `least lead ${Math.round(r.audio.leastLead)} samples, ${r.audio.starved} blocks late while ` +
               `the page was starved (${r.audio.starvedUnderruns} gaps)`);
   console.log(`  the page's timers late by ${ms(r.lateness)} at worst; ended in mode ` +
               `${r.state.mode} with the race clock at ${r.state.clock} ms`);
