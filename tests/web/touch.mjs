@@ -68,9 +68,19 @@ export async function touchCancel(page) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A finger on the control for ms milliseconds.
+// A finger on the control for ms milliseconds; with 0, lifted as soon as it is put down
+// (both events sent at once, so that the browser has them within a millisecond or so).
 export async function press(page, key, ms = 150, id = 1) {
-  await fingerDown(page, id, await controlAt(page, key));
+  const at = await controlAt(page, key);
+  if (ms === 0) {
+    const point = [{x: at.x, y: at.y, id}];
+    await Promise.all([
+      page.cdp.send('Input.dispatchTouchEvent', {type: 'touchStart', touchPoints: point}),
+      page.cdp.send('Input.dispatchTouchEvent', {type: 'touchEnd', touchPoints: point}),
+    ]);
+    return;
+  }
+  await fingerDown(page, id, at);
   await sleep(ms);
   await fingerUp(page, id);
 }

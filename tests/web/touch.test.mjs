@@ -110,8 +110,8 @@ test('the page on a touch screen', async (t) => {
         assert.ok(c.w >= 44 && c.h >= 40, `${c.text} is large enough for a finger`);
       }
 
-      // A tap shorter than a tick still starts the race, and starts the sound.
-      await press(page, 'S', 5);
+      // A tap far shorter than a tick still starts the race, and starts the sound.
+      await press(page, 'S', 0);
       await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 5000},
                                  MODE_RACE);
       await page.waitForFunction(() => window.hg.audio().state === 'running', {timeout: 5000});
@@ -194,6 +194,40 @@ test('the page on a touch screen', async (t) => {
         await fingerUp(page, id);
       }
     }
+    await page.close();
+  });
+
+  await t.test('SOUND, ABOUT and FULL do what M, F1 and the full screen do', async () => {
+    const page = await touchPage(browser, site.url + 'index.html', 844, 390);
+    await ready(page);
+    const sound = (await state(page)).fSnd;
+    await press(page, 'M', 60);
+    await page.waitForFunction((s) => window.hg.state().fSnd !== s, {timeout: 5000}, sound);
+    await press(page, 'F1', 60);
+    await page.waitForFunction(() => document.getElementById('about').open, {timeout: 5000});
+    const ok = await page.evaluate(() => {
+      const r = document.getElementById('about-ok').getBoundingClientRect();
+      return {x: r.x + r.width / 2, y: r.y + r.height / 2};
+    });
+    await fingerDown(page, 9, ok);
+    await fingerUp(page, 9);
+    await page.waitForFunction(() => !document.getElementById('about').open, {timeout: 5000});
+    const full = await page.evaluate(() => {
+      const r = document.querySelector('.ctl[data-action="fullscreen"]').getBoundingClientRect();
+      return {x: r.x + r.width / 2, y: r.y + r.height / 2};
+    });
+    await fingerDown(page, 9, full);
+    await fingerUp(page, 9);
+    await page.waitForFunction(() => document.fullscreenElement?.id === 'stage',
+                               {timeout: 5000});
+    const layout = await layoutOf(page);
+    for (const c of layout.controls) {
+      assert.ok(!overlaps(c, layout.picture), `full screen: ${c.text} beside the picture`);
+    }
+    await page.evaluate(() => document.exitFullscreen());
+    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
+    assert.deepEqual(await touchKeys(page), []);
+    assert.deepEqual(page.errors, []);
     await page.close();
   });
 
@@ -282,7 +316,8 @@ test('the page on a touch screen', async (t) => {
     await page.close();
   });
 
-  await t.test('a gamepad: Start starts, A accelerates, the stick steers, B answers', async () => {
+  await t.test('a gamepad: Start starts, A accelerates, the stick steers, Back with A leaves',
+               async () => {
     const page = await browser.newPage();
     // A pad of the standard mapping whose buttons and stick the test sets.
     await page.evaluateOnNewDocument(() => {

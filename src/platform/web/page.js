@@ -682,18 +682,45 @@
     S: 0x53, SPACE: 0x20, UP: 0x26, DOWN: 0x28, Y: 0x59, N: 0x4e, M: 0x4d, Q: 0x51, E: 0x45,
     F1: 0x70,
   };
-  // A tap shorter than this still holds its keys this long, so that the game's tick (every
-  // 24 ms) sees them.
+  // A tap shorter than this still holds its keys this long, and until the game has ticked
+  // with them, so that its tick (every 24 ms, later on a busy machine) sees them.
   const LEAST_HOLD_MS = 80;
-  // How long a confirmed LEAVE or FORGET BEST holds its keys.
+  // How long a confirmed LEAVE or FORGET BEST holds its keys, at the least.
   const PULSE_MS = 120;
 
   // Who holds each key (a finger on a control, a confirmed question): the game is told a key
   // goes down when its first holder takes it and up when the last lets go.
   const holders = new Map();
-  // The fingers on the controls: pointer id -> {control, keys, since}.
+  // The fingers on the controls: pointer id -> {control, keys, holder, since, tick}.
   const fingers = new Map();
-  let pulses = 0;
+  let presses = 0;
+
+  // Runs fn once the game has run its tick number tick, or at once when the game does not
+  // run. The game polls its keys in each tick it runs: a key held from before tick t until
+  // after it has run t + 1 was seen held.
+  const tickWaiters = [];
+  function whenTicked(tick, fn) {
+    if (!running || ticks > tick) {
+      fn();
+    } else {
+      tickWaiters.push({tick, fn});
+    }
+  }
+
+  // Called as a tick begins: the waiters whose tick has run go once the game waits again.
+  function wakeTickWaiters() {
+    if (tickWaiters.some((w) => !running || ticks > w.tick)) {
+      setTimeout(() => {
+        for (let i = tickWaiters.length - 1; i >= 0; --i) {
+          const w = tickWaiters[i];
+          if (!running || ticks > w.tick) {
+            tickWaiters.splice(i, 1);
+            w.fn();
+          }
+        }
+      }, 0);
+    }
+  }
 
   function sendKey(code, down) {
     if (running && typeof Module._hg_web_touch_key === 'function') {
@@ -743,12 +770,25 @@
   function fingerDown(control, id) {
     fingerUp(id, true);
     const keys = keysOf(control);
-    fingers.set(id, {control, keys, since: performance.now()});
+    const holder = 'press' + ++presses;
+    fingers.set(id, {control, keys, holder, since: performance.now(), tick: ticks});
     control.classList.add('held');
-    take(id, keys);
+    take(holder, keys);
   }
 
-  // The finger's keys go up, after the least hold unless now.
+  // Lets go of keys taken at tick since a time, once they have been held least ms and the
+  // game has seen them.
+  function letGoLater(holder, keys, since, tick, least) {
+    const left = least - (performance.now() - since);
+    const release = () => whenTicked(tick + 1, () => letGo(holder, keys));
+    if (left > 0) {
+      setTimeout(release, left);
+    } else {
+      release();
+    }
+  }
+
+  // The finger's keys go up: now, or once the game has seen them.
   function fingerUp(id, now) {
     const finger = fingers.get(id);
     if (!finger) {
@@ -758,19 +798,18 @@
     if (![...fingers.values()].some((f) => f.control === finger.control)) {
       finger.control.classList.remove('held');
     }
-    const left = LEAST_HOLD_MS - (performance.now() - finger.since);
-    if (now || left <= 0) {
-      letGo(id, finger.keys);
+    if (now) {
+      letGo(finger.holder, finger.keys);
     } else {
-      setTimeout(() => letGo(id, finger.keys), left);
+      letGoLater(finger.holder, finger.keys, finger.since, finger.tick, LEAST_HOLD_MS);
     }
   }
 
   // Holds the keys for a moment, as a confirmed question does.
   function pulse(keys) {
-    const holder = 'pulse' + ++pulses;
+    const holder = 'press' + ++presses;
     take(holder, keys);
-    setTimeout(() => letGo(holder, keys), PULSE_MS);
+    letGoLater(holder, keys, performance.now(), ticks, PULSE_MS);
   }
 
   const QUESTIONS = {
@@ -1127,6 +1166,7 @@
 
   function tick() {
     ticks += 1;
+    wakeTickWaiters();
     tickStart = performance.now();
     if (measure) {
       tickTimes.push(tickStart);
@@ -1159,6 +1199,7 @@
     running = false;
     ended = code;
     letGoAll();
+    wakeTickWaiters();
     audio.close();
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
