@@ -3,7 +3,8 @@
 #   tools/dev.sh play   installs what is missing, builds the game and starts it
 #   tools/dev.sh test   installs what is missing, builds and runs every test
 #   tools/dev.sh web    installs what is missing, builds the game's web site into
-#                       build/web/site/ and serves it on 127.0.0.1 (HG_WEB_PORT, 8080)
+#                       build/web/site/ and serves it on 127.0.0.1: on HG_WEB_PORT, or
+#                       on the first free port from 8080 on
 #   tools/dev.sh targets  installs the cross toolchains, compares x86-64, aarch64 and
 #                         WebAssembly runs of the game (tools/compare_targets.sh)
 #   tools/dev.sh deps   only installs what is missing
@@ -192,7 +193,11 @@ case "${1:-}" in
     web)
         install_web
         build_site
-        exec node tools/web/serve.mjs build/web/site "${HG_WEB_PORT:-8080}"
+        # A port named is that port or none; otherwise the first free one from 8080 on.
+        if [ -n "${HG_WEB_PORT:-}" ]; then
+            exec node tools/web/serve.mjs build/web/site "$HG_WEB_PORT"
+        fi
+        exec node tools/web/serve.mjs build/web/site --from 8080
         ;;
     *)
         echo "usage: tools/dev.sh play|test|web|targets|deps" >&2

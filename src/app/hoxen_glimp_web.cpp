@@ -8,6 +8,7 @@
 
 #include "platform/headless/headless.h"
 #include "platform/headless/keyscript.h"
+#include "platform/log.h"
 #include "platform/memory_files.h"
 #include "platform/web/lockstep.h"
 #include "platform/web/web_files.h"
@@ -25,7 +26,8 @@ constexpr int32_t KEY_LINE_MAX = 1024;
 // Tells the page the state each frame leaves.
 void report_frame(const Game& g) {
     const WorkRecords& r = *g.records;
-    hg_js_frame(g.mode, g.s_mode, g.d_mode, g.f_snd, r.m_timer.lap_cont, r.m_timer.lap_best);
+    hg_js_frame(g.mode, g.s_mode, g.d_mode, g.f_snd, r.m_timer.lap_cont, r.m_timer.lap_best,
+                r.mes.f_ready, r.mes.f_retry);
 }
 
 int run_in_real_time() {
@@ -124,6 +126,8 @@ int run_lockstep() {
 }  // namespace
 
 int main() {
+    // The game's messages go to the console and the page's status line.
+    platform::set_log_sink(&hg_js_log);
     const int32_t replay_size = hg_js_replay_size();
     const int code = hg_js_lockstep_mode() != 0 ? run_lockstep()
                      : replay_size >= 0         ? play_back(replay_size)

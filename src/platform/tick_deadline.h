@@ -18,6 +18,8 @@ class TickDeadline {
     }
     void stop() { on_ = false; }
 
+    // Whether a tick is due at now, without taking it.
+    bool due(double now) const { return on_ && now >= next_; }
     // True when a tick is due at now; the deadline then moves past now.
     bool take(double now) {
         if (!on_ || now < next_) {

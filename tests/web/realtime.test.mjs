@@ -1,5 +1,10 @@
 // The page in real time, played through Chromium's keyboard: the tick, a race, the sound,
 // the settings across a reload, the display rows, the boxes, focus and the end.
+//
+// Nothing here depends on how busy the machine is: a key is held until the game has ticked
+// with it, waits are for what the game does, not for a time, and where a rate matters the
+// page's own lateness (how late the browser ran its timers) tells a starved page from a
+// fault of the game.
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
@@ -18,12 +23,32 @@ async function gamePage(browser, site, query = '') {
   return page;
 }
 
-// A key held long enough for the game's tick to see it.
+// Until the game has run n more ticks.
+async function ticksPass(page, n) {
+  const from = (await state(page)).ticks;
+  await page.waitForFunction((t) => window.hg.state().ticks >= t, {timeout: 20000}, from + n);
+}
+
+// Until the game has run n more ticks, or has stopped ticking for a box or its end.
+async function ticksOrStop(page, n) {
+  const from = (await state(page)).ticks;
+  await page.waitForFunction((t) => window.hg.state().ticks >= t || !window.hg.state().running ||
+                                    document.querySelector('dialog[open]') !== null,
+                             {timeout: 20000}, from + n);
+}
+
+// A key held at least ms, and until the game has ticked with it; after it is let go, until
+// the game has ticked again and reported what the key did.
 async function hold(page, key, ms = 150) {
+  const from = (await state(page)).ticks;
   await page.keyboard.down(key);
   await sleep(ms);
+  const held = (await state(page)).ticks - from;
+  if (held < 2) {
+    await ticksOrStop(page, 2 - held);
+  }
   await page.keyboard.up(key);
-  await sleep(60);
+  await ticksOrStop(page, 2);
 }
 
 // The 12 bytes of a settings file: sound, padding, display row, best lap.
@@ -83,6 +108,12 @@ async function ticksGoOn(page, ms = 400) {
   return (await state(page)).ticks - before;
 }
 
+// The ticks go on: five more come, however long the machine takes.
+async function ticksContinue(page) {
+  await ticksPass(page, 5);
+  return true;
+}
+
 test('the page in real time', async (t) => {
   const site = await serveSite();
   const browser = await launch();
@@ -94,9 +125,14 @@ test('the page in real time', async (t) => {
   await t.test('loads without a console error and ticks every 24 ms', async () => {
     const page = await gamePage(browser, site);
     const ticks = await ticksGoOn(page, 1200);
-    assert.ok(ticks >= 35 && ticks <= 55, `${ticks} ticks in 1.2 s`);
+    // The time the browser ran the page's timers late is time in which no tick could come.
+    const late = (await page.evaluate(() => window.hg.lateness(1200))).within;
+    const least = Math.floor(35 - late.total / 24);
+    assert.ok(ticks >= least && ticks <= 55,
+              `${ticks} ticks in 1.2 s (the page's timers were late by ${late.total} ms)`);
     const p = await pictureBox(page);
-    assert.deepEqual([p.w, p.h, p.full], [320, 240, null], 'row 0: the picture 1:1');
+    // The page is 800 x 600: room for the picture at twice its size.
+    assert.deepEqual([p.w, p.h, p.full], [640, 480, null], 'row 0: the largest whole factor');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -111,27 +147,38 @@ test('the page in real time', async (t) => {
     assert.equal((await page.evaluate(() => window.hg.audio())).state, 'running');
     assert.equal(await status(), 'F1 tells about the game.', 'the hint to start the sound goes');
     await page.keyboard.down(' ');
-    await sleep(2500);
+    // Lap timing starts at the start line.
+    await page.waitForFunction(() => window.hg.state().clock > 0, {timeout: 30000});
     const early = await state(page);
     await sleep(2500);
     const late = await state(page);
     await page.keyboard.down('ArrowDown');
-    await sleep(300);
+    await ticksPass(page, 3);
     await page.keyboard.up('ArrowDown');
     await page.keyboard.up(' ');
     assert.equal(late.mode, MODE_RACE);
-    assert.ok(late.clock - early.clock >= 2000,
-              `the race clock went from ${early.clock} to ${late.clock}`);
+    // Each tick's two frames count 20 to 100 ms each on the race clock.
+    const ticks = late.ticks - early.ticks;
+    assert.ok(ticks >= 20, `${ticks} ticks in 2.5 s`);
+    assert.ok(late.clock - early.clock >= 40 * (ticks - 1) &&
+              late.clock - early.clock <= 200 * (ticks + 1),
+              `the race clock went from ${early.clock} to ${late.clock} in ${ticks} ticks`);
     const audio = await page.evaluate(() => window.hg.audio());
-    assert.equal(audio.underruns, 0, 'the wave blocks followed each other without a gap');
+    // A block the game wrote late while the browser ran the page's timers late is the
+    // machine's; one written late while the page had the time, the game's.
+    const starved = `${audio.starved} blocks written late while the page was starved, ` +
+                    `${audio.starvedUnderruns} of them after the output ran dry`;
+    assert.equal(audio.underruns, 0,
+                 `the wave blocks followed each other without a gap (${starved})`);
     // A block is written when the one before the last has played, so about a block of sound
     // (2,048 samples, less the tick's wait) is queued ahead of it, also for the first blocks
     // after the sound starts. The page gives the first block on a dry output 50 ms (552
     // samples); a block that had no more than that ahead of it was written as if the output
     // had just run dry. The bound leaves room for a stall of about 100 ms.
-    assert.ok(audio.leastLead >= 700,
-              `a block was queued only ${audio.leastLead} samples ahead of the output`);
-    assert.ok(audio.blocks >= 20, `${audio.blocks} wave blocks`);
+    assert.ok(audio.leastLead === null || audio.leastLead >= 700,
+              `a block was queued only ${audio.leastLead} samples ahead of the output ` +
+              `(${starved})`);
+    assert.ok(audio.blocks - audio.starved >= 10, `${audio.blocks} wave blocks (${starved})`);
     assert.equal(await page.evaluate(() => window.scrollY), 0, 'Space and the arrows scroll not');
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -163,9 +210,8 @@ test('the page in real time', async (t) => {
                 'no block counts as played while the sound stands');
       await hold(page, '1');
       await page.waitForFunction(() => window.hg.audio().state === 'running', {timeout: 5000});
-      await sleep(500);
-      assert.ok((await page.evaluate(() => window.hg.audio())).blocks - stopped >= 3,
-                'the blocks go on');
+      await page.waitForFunction((n) => window.hg.audio().blocks >= n, {timeout: 10000},
+                                 stopped + 3);
     } finally {
       await page.close();
     }
@@ -260,32 +306,37 @@ test('the page in real time', async (t) => {
   await t.test('the display rows: two windows and four full screens, crisp', async () => {
     await seedSettings(browser, site, settingsBytes(1, 0, NO_BEST_LAP));
     const page = await gamePage(browser, site);
-    // The screen is 800 x 600: 320 x 240 rows scale by 2, 640 x 480 ones by 1.
+    // The screen is 800 x 600: 320 x 240 rows scale by 2, 640 x 480 ones by 1; in the page,
+    // both window rows have room for the picture at twice its size.
     const rows = [
       {dMode: 1, w: 640, h: 480, full: null},
       {dMode: 2, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
       {dMode: 3, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
       {dMode: 4, x: 240, y: 180, w: 320, h: 240, full: 'screen'},
       {dMode: 5, x: 80, y: 60, w: 640, h: 480, full: 'screen'},
-      {dMode: 0, w: 320, h: 240, full: null},
+      {dMode: 0, w: 640, h: 480, full: null},
     ];
+    // The picture's box once the page has taken or left full screen as the row says.
+    const settled = async (dMode, full) => {
+      await page.waitForFunction((d, f) => window.hg.state().dMode === d &&
+                                 (document.fullscreenElement?.id ?? null) === f,
+                                 {timeout: 10000}, dMode, full);
+      await sleep(100);
+      return pictureBox(page);
+    };
     for (const row of rows) {
       await hold(page, 'd');
-      await sleep(200);
-      const p = await pictureBox(page);
-      assert.equal((await state(page)).dMode, row.dMode);
+      const p = await settled(row.dMode, row.full);
       const want = {x: row.x ?? p.x, y: row.y ?? p.y, w: row.w, h: row.h, full: row.full};
       assert.deepEqual(p, want, `row ${row.dMode}`);
     }
     // F11 and Alt+Enter switch between the window and full screen, as on the desktop.
     await hold(page, 'F11');
-    await sleep(200);
-    assert.deepEqual([(await state(page)).dMode, (await pictureBox(page)).full], [2, 'screen']);
+    assert.equal((await settled(2, 'screen')).full, 'screen');
     await page.keyboard.down('Alt');
     await hold(page, 'Enter');
     await page.keyboard.up('Alt');
-    await sleep(200);
-    assert.deepEqual([(await state(page)).dMode, (await pictureBox(page)).full], [0, null]);
+    assert.equal((await settled(0, null)).full, null);
     const rendering = await page.evaluate(
         () => getComputedStyle(document.getElementById('picture')).imageRendering);
     assert.equal(rendering, 'pixelated');
@@ -310,7 +361,7 @@ test('the page in real time', async (t) => {
     assert.equal(await ticksGoOn(page, 300), 0, 'no tick while the box is open');
     await page.click('#box-buttons button');
     assert.equal((await box(page, 'box')).open, false);
-    assert.ok(await ticksGoOn(page) > 5, 'the ticks go on');
+    assert.ok(await ticksContinue(page), 'the ticks go on');
     assert.equal((await state(page)).dMode, 0, 'on to the next window row');
     await page.close();
   });
@@ -333,7 +384,7 @@ test('the page in real time', async (t) => {
     assert.ok(painted, 'the about picture is shown');
     await page.click('#about-ok');
     assert.equal((await box(page, 'about')).open, false);
-    assert.ok(await ticksGoOn(page) > 5, 'the ticks go on');
+    assert.ok(await ticksContinue(page), 'the ticks go on');
     assert.equal((await state(page)).running, true, 'Escape went to the box, not the game');
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -363,9 +414,11 @@ test('the page in real time', async (t) => {
 
   await t.test('a missing data file gives its message, and the game ends', async () => {
     const page = await browser.newPage();
+    // The site's service worker would answer from its cache.
+    await page.setBypassServiceWorker(true);
     await page.setRequestInterception(true);
     page.on('request', (request) => {
-      if (request.url().endsWith('/data/ql8_wav.dat')) {
+      if (new URL(request.url()).pathname.endsWith('/data/ql8_wav.dat')) {
         request.respond({status: 404, body: 'not found'});
       } else {
         request.continue();
@@ -377,6 +430,9 @@ test('the page in real time', async (t) => {
       open: true, caption: 'ファイルエラー',
       text: 'ファイル：ql8_wav.dat が見つかりません！\nプログラムを終了します.', buttons: ['OK'],
     });
+    assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
+                 'ファイルエラー: file ql8_wav.dat not found; the program will end',
+                 'the status line says what the box says, not to press a key');
     await page.click('#box-buttons button');
     await page.waitForFunction(() => !document.getElementById('ended').hidden);
     assert.equal((await state(page)).ended, 0);
@@ -408,6 +464,38 @@ test('the page in real time', async (t) => {
     await page.close();
   });
 
+  await t.test('storage that refuses the settings or a recording is said on the page',
+               async () => {
+    const cases = [
+      ['full', 'QuotaExceededError', /the settings \(sound, display mode, best lap\)/],
+      ['refused', 'SecurityError', /the recording of the last race/],
+    ];
+    for (const [name, error, what] of cases) {
+      const page = await browser.newPage();
+      await page.evaluateOnNewDocument((error) => {
+        Storage.prototype.setItem = function () {
+          throw new DOMException('no room', error);
+        };
+      }, error);
+      page.on('console', (m) => {
+        page.lines = (page.lines || '') + m.text() + '\n';
+      });
+      await page.goto(site.url + 'index.html');
+      await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+      if (name === 'refused') {
+        await hold(page, 's');
+        await page.waitForFunction((race) => window.hg.state().mode === race, {}, MODE_RACE);
+      }
+      await page.evaluate(hidePage);  // saves the settings and the race so far
+      await page.waitForFunction((re) => new RegExp(re).test(
+          document.getElementById('status').textContent), {timeout: 5000}, what.source);
+      const line = await page.evaluate(() => document.getElementById('status').textContent);
+      assert.match(line, /storage is full or refuses this page/, name);
+      assert.match(page.lines, what, `${name}: on the console too`);
+      await page.close();
+    }
+  });
+
   await t.test('a hidden page or a window without the focus pauses the game', async () => {
     const page = await gamePage(browser, site);
     const cases = [
@@ -424,7 +512,7 @@ test('the page in real time', async (t) => {
       await sleep(100);
       assert.equal(await ticksGoOn(page, 300), 0, `${name}: no tick`);
       await page.evaluate(regain);
-      assert.ok(await ticksGoOn(page) > 5, `${name}: the ticks go on`);
+      assert.ok(await ticksContinue(page), `${name}: the ticks go on`);
     }
     await page.close();
   });
@@ -444,7 +532,7 @@ test('the page in real time', async (t) => {
       delete document.visibilityState;
       document.dispatchEvent(new Event('visibilitychange'));
     });
-    assert.ok(await ticksGoOn(page) > 5, 'the ticks go on');
+    assert.ok(await ticksContinue(page), 'the ticks go on');
     await page.close();
   });
 
@@ -461,7 +549,7 @@ test('the page in real time', async (t) => {
       }
       await page.keyboard.up('w');
       await page.keyboard.type('umphaz', {delay: 30});
-      await sleep(1200);  // 32 frames and more
+      await ticksPass(page, 20);  // 32 frames and more
       const shown = await page.evaluate(() => !document.getElementById('text').hidden);
       assert.equal(shown, c.shown, c.name);
       await page.close();

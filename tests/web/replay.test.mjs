@@ -4,10 +4,12 @@
 // download.
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import test from 'node:test';
 
 import {spawnSync} from 'node:child_process';
+import zlib from 'node:zlib';
 
 import {launch, openPage, serveSite, top} from './browser.mjs';
 import {hgRun, runDir} from './hg_run.mjs';
@@ -21,6 +23,35 @@ const LAP = fs.readFileSync(path.join(top, 'tools/targets/lap.hgr'));
 const LAP_TIME = 39160;
 
 const state = (page) => page.evaluate(() => window.hg.state());
+
+// The lap with one answer of the wave device turned over, sealed again: the game leaves it at
+// its first state check, at tick 63.
+function divergingLap() {
+  const b = Buffer.from(LAP);
+  let at = 8 + 2;
+  at += 1 + b[at];  // the program's name
+  at += 8;          // the data files' hash
+  at += 1 + (b[at] === 255 ? 0 : b[at]);  // the settings
+  at += 16 + 8;     // the race kept, the ticks
+  const events = b.readUInt32LE(at);
+  at += 4 + 8;
+  b[at + events] ^= 1;
+  b.writeUInt32LE(zlib.crc32(b.subarray(0, b.length - 4)), b.length - 4);
+  return b;
+}
+
+// The relative luminance of a CSS rgb() colour, and the contrast of two.
+function luminance(css) {
+  const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
+    const c = Number(v) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+const contrast = (a, b) => {
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+};
 const status = (page) => page.evaluate(() => document.getElementById('status').textContent);
 
 // A page whose requests for /recordings/NAME are answered with recordings[NAME].
@@ -28,6 +59,7 @@ async function pageWithRecordings(browser, recordings) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('pageerror', (e) => page.errors.push(String(e)));
+  await page.setBypassServiceWorker(true);
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const name = new URL(request.url()).pathname.replace('/recordings/', '');
@@ -93,6 +125,11 @@ test('recordings in the browser', async (t) => {
       await page.waitForFunction(() => window.hg && window.hg.state().ended !== null);
       assert.match(await status(page), reason, where);
       assert.equal((await state(page)).ticks, 0, `${where}: no game ran`);
+      // The page's button goes on to the game, not to the same refusal.
+      await Promise.all([page.waitForNavigation(), page.click('#again')]);
+      await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+      assert.equal(await page.evaluate(() => window.location.search), '', `${where}: the game`);
+      assert.match(await status(page), /start the sound/);
       await page.close();
     }
   });
@@ -134,6 +171,17 @@ test('recordings in the browser', async (t) => {
     assert.match(run.stdout, /state hash [0-9a-f]{16} after \d+ ticks, \d+ checks passed/);
   });
 
+  await t.test('a recording the game leaves ends with the reason on the page', async () => {
+    const page = await pageWithRecordings(browser, {'diverging.hgr': divergingLap()});
+    await page.goto(site.url + 'index.html?replay=recordings/diverging.hgr');
+    await page.waitForFunction(() => window.hg && window.hg.state().ended !== null,
+                               {timeout: 20000});
+    assert.equal((await state(page)).ended, 1);
+    assert.match(await status(page), /^The recording stopped: replay: diverges at tick 63: /);
+    assert.equal(await page.evaluate(() => document.getElementById('status').hidden), false);
+    await page.close();
+  });
+
   await t.test("the best lap's recording is offered for download", async () => {
     await seed(browser, site, BEST_LAP_KEY, LAP);
     const page = await openPage(browser, site.url + 'index.html');
@@ -145,6 +193,27 @@ test('recordings in the browser', async (t) => {
     });
     assert.equal(offered.name, 'quorl008-best.hgr');
     assert.deepEqual(Buffer.from(offered.bytes), LAP);
+    const colours = await page.evaluate(() => [
+      getComputedStyle(document.getElementById('best-lap-link')).color,
+      getComputedStyle(document.body).backgroundColor,
+    ]);
+    assert.ok(contrast(...colours) >= 4.5, `the link's contrast: ${colours}`);
+    await page.close();
+  });
+
+  await t.test('a recording opened with the page\'s button is played', async () => {
+    const page = await openPage(browser, site.url + 'index.html');
+    await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
+    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'hg-open-')), 'lap.hgr');
+    fs.writeFileSync(file, LAP);
+    const [chooser] = await Promise.all([page.waitForFileChooser(),
+                                         page.click('.file-button')]);
+    await Promise.all([page.waitForNavigation(), chooser.accept([file])]);
+    fs.rmSync(path.dirname(file), {recursive: true, force: true});
+    assert.equal(await page.evaluate(() => window.location.search), '?replay-dropped');
+    await page.waitForFunction((race) => window.hg && window.hg.state().mode === race,
+                               {timeout: 20000}, MODE_RACE);
+    assert.match(await status(page), /Playing a recording/);
     await page.close();
   });
 

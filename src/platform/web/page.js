@@ -8,7 +8,14 @@
 //                         hg-run's virtual clock and gives back its trace lines
 //   index.html?measure    the game, keeping the time of every tick for window.hg.ticks()
 //   index.html?replay=URL plays the recording at URL, an address of this site; a recording
-//                         dropped on the page is played the same way (?replay-dropped)
+//                         dropped on the page or opened with its button is played the same
+//                         way (?replay-dropped)
+//
+// On a touch screen the page shows buttons that hold the game's keys (data-key names them)
+// as the keyboard does; the browser's gamepads are read by the game once a tick
+// (padInputs). A service worker (sw.js) keeps the site's files for playing offline; every
+// file the page loads names its build (?v=), so that the worker never hands a page the
+// files of two builds.
 'use strict';
 
 (function () {
@@ -21,6 +28,11 @@
   const STORAGE_PREFIX = 'hoxen-glimp/';
 
   const byId = (id) => document.getElementById(id);
+  // The build this page belongs to, written into index.html when the site is built.
+  const versionMeta = document.querySelector('meta[name="hg-version"]');
+  const VERSION = versionMeta && /^[0-9a-f]+$/.test(versionMeta.content) ? versionMeta.content : '';
+  const versioned = (url) => (VERSION ? `${url}?v=${VERSION}` : url);
+  const stageEl = byId('stage');
   const screenEl = byId('screen');
   const logicalEl = byId('logical');
   const pictureEl = byId('picture');
@@ -31,24 +43,37 @@
     statusEl.textContent = text;
   }
 
-  // The status line's hint before a key has started the sound, and once it plays.
+  // Whether the page is used by touch: a coarse pointer, or a first touch.
+  const coarse = window.matchMedia('(pointer: coarse)');
+  let touchScreen = coarse.matches;
+
+  // The status line's hint before a key or a tap has started the sound, and once it plays,
+  // for a keyboard and for a touch screen.
   const HINTS = {
-    game: ['Press a key to start the sound; F1 tells about the game.', 'F1 tells about the game.'],
-    replay: ['Playing a recording (press a key for its sound); Esc ends it.',
-             'Playing a recording; Esc ends it.'],
+    game: [['Press a key to start the sound; F1 tells about the game.', 'F1 tells about the game.'],
+           ['Tap to start the sound; ABOUT tells about the game.', 'ABOUT tells about the game.']],
+    replay: [['Playing a recording (press a key for its sound); Esc ends it.',
+              'Playing a recording; Esc ends it.'],
+             ['Playing a recording (tap for its sound).', 'Playing a recording.']],
   };
+  let hintKind = null;  // the kind of hint the status line shows, or null for a message
 
   // The hint for the page's kind: the second once the sound plays (a key pressed while the
   // game was still loading has started it already).
-  function hint(kind) {
-    return HINTS[kind][audio.running() ? 1 : 0];
+  function showHint(kind) {
+    hintKind = kind;
+    setStatus(HINTS[kind][touchScreen ? 1 : 0][audio.running() ? 1 : 0]);
+  }
+
+  // A message of the game or the page: it takes the place of the hint.
+  function showMessage(text) {
+    hintKind = null;
+    setStatus(text);
   }
 
   function soundStarted() {
-    for (const [before, after] of Object.values(HINTS)) {
-      if (statusEl.textContent === before) {
-        setStatus(after);
-      }
+    if (hintKind !== null) {
+      showHint(hintKind);
     }
   }
 
@@ -60,7 +85,10 @@
 
   async function fetchDataFile(name) {
     try {
-      const response = await fetch(DATA_DIR + name, {cache: 'no-cache'});
+      const response = await fetch(versioned(DATA_DIR + name), {cache: 'no-cache'});
+      if (response.status === 410 && staleBuild()) {
+        return {name, bytes: null, missing: false};
+      }
       if (response.status === 404 || response.status === 410) {
         return {name, bytes: null, missing: true};
       }
@@ -76,6 +104,28 @@
   const dataReady = Promise.all(DATA_FILES.map(fetchDataFile)).then((files) => {
     dataFiles.push(...files);
   });
+
+  // The service worker answers 410 for a file of a build it no longer keeps: this page is
+  // of an older build than the site's, and loads itself again, once, rather than mix
+  // files of two builds. Gives whether it does.
+  function staleBuild() {
+    const RELOADED = STORAGE_PREFIX + 'reloaded-for-build';
+    try {
+      if (window.sessionStorage.getItem(RELOADED) === VERSION) {
+        return false;
+      }
+      window.sessionStorage.setItem(RELOADED, VERSION);
+    } catch (error) {
+      return false;
+    }
+    window.location.reload();
+    return true;
+  }
+  window.hgScriptFailed = () => {
+    if (!staleBuild()) {
+      showMessage('The game could not be loaded.');
+    }
+  };
 
   // ---------------------------------------------------------------- the window
 
@@ -101,9 +151,58 @@
     el.style.height = h + 'px';
   }
 
-  // The window rows show the client area at its size. In full screen the row's logical
-  // screen is scaled by the largest whole factor that fits and centred; a full-screen row
-  // that the browser is not showing full screen is shown at its size in the page.
+  // Whether the page itself (the picture with its controls) is full screen.
+  function stageFullscreen() {
+    return document.fullscreenElement === stageEl;
+  }
+
+  function landscape() {
+    return window.innerWidth > window.innerHeight;
+  }
+
+  const outerHeight = (el) => {
+    const style = getComputedStyle(el);
+    return el.getBoundingClientRect().height + parseFloat(style.marginTop) +
+           parseFloat(style.marginBottom);
+  };
+
+  // The room the picture has in the page: the window less the page's margins, the lines
+  // above and below the picture, and the touch controls beside it (landscape) or under it.
+  function pictureRoom() {
+    const stage = getComputedStyle(stageEl);
+    const gap = parseFloat(stage.columnGap) || 0;
+    let w = window.innerWidth;
+    let h = window.innerHeight;
+    if (!stageFullscreen()) {
+      const main = getComputedStyle(stageEl.parentElement);
+      w -= parseFloat(main.paddingLeft) + parseFloat(main.paddingRight);
+      h -= stageEl.getBoundingClientRect().top + window.scrollY + parseFloat(main.paddingBottom);
+      h -= outerHeight(statusEl);
+    }
+    if (touchScreen) {
+      const left = byId('pad-left').getBoundingClientRect();
+      const right = byId('pad-right').getBoundingClientRect();
+      const bar = Math.max(byId('bar-left').getBoundingClientRect().height,
+                           byId('bar-right').getBoundingClientRect().height);
+      if (landscape()) {
+        w -= left.width + right.width + 2 * gap;
+      } else {
+        h -= bar + Math.max(left.height, right.height) + 2 * gap;
+      }
+    }
+    return {w: Math.max(w, 0), h: Math.max(h, 0)};
+  }
+
+  // The largest whole factor of the 320 x 240 picture that fits the room, at least 1.
+  function pictureFactor(room) {
+    return Math.max(1, Math.floor(Math.min(room.w / 320, room.h / 240)));
+  }
+
+  // The window rows show the picture as large as a whole factor of 320 x 240 lets it in the
+  // page's room (so row 1 has at least its 640 x 480 wherever that fits), the client area
+  // scaled with it. In full screen the row's logical screen is scaled by the largest whole
+  // factor that fits and centred; a full-screen row that the browser is not showing full
+  // screen is shown the same way in the page's room.
   function layout() {
     const area = full || client;
     let s = 1;
@@ -115,9 +214,17 @@
       place(logicalEl, Math.floor((window.innerWidth - s * area.w) / 2),
             Math.floor((window.innerHeight - s * area.h) / 2), s * area.w, s * area.h);
     } else {
-      screenEl.style.width = area.w + 'px';
-      screenEl.style.height = area.h + 'px';
-      place(logicalEl, 0, 0, area.w, area.h);
+      const room = pictureRoom();
+      if (full) {
+        s = Math.max(1, Math.floor(Math.min(room.w / area.w, room.h / area.h)));
+      } else {
+        // The client area is 320 x 240 in row 0 and 640 x 480 in row 1, whose picture has
+        // its pixels doubled.
+        s = pictureFactor(room) * 320 / area.w;
+      }
+      screenEl.style.width = s * area.w + 'px';
+      screenEl.style.height = s * area.h + 'px';
+      place(logicalEl, 0, 0, s * area.w, s * area.h);
     }
     place(pictureEl, s * picture.x, s * picture.y, s * picture.k * picture.w,
           s * picture.k * picture.h);
@@ -126,14 +233,14 @@
     }
   }
 
+  // The picture the game presented last, put on the canvas when the game next waits: a tick
+  // presents two frames in one task of the browser, which shows only the second, so the
+  // first need not be drawn. The pixels are a view of the game's memory, which the game
+  // leaves as they are until it presents again.
+  let pendingPicture = null;
+
   function showPicture(rgba, w, h, x, y, k) {
-    if (pictureEl.width !== w || pictureEl.height !== h) {
-      pictureEl.width = w;
-      pictureEl.height = h;
-      pictureContext = null;
-    }
-    pictureContext = pictureContext || pictureEl.getContext('2d');
-    pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), w, h), 0, 0);
+    pendingPicture = {rgba, w, h};
     if (picture.x !== x || picture.y !== y || picture.w !== w || picture.h !== h ||
         picture.k !== k) {
       picture = {x, y, w, h, k};
@@ -143,9 +250,31 @@
       text = null;
       textEl.hidden = true;
     }
+  }
+
+  function flushPicture() {
+    if (pendingPicture === null) {
+      return;
+    }
+    const start = performance.now();
+    const {rgba, w, h} = pendingPicture;
+    pendingPicture = null;
+    if (rgba.length !== w * h * 4) {
+      return;  // the game's memory has grown meanwhile: the next picture comes soon
+    }
+    if (pictureEl.width !== w || pictureEl.height !== h) {
+      pictureEl.width = w;
+      pictureEl.height = h;
+      pictureContext = null;
+    }
+    pictureContext = pictureContext || pictureEl.getContext('2d');
+    pictureContext.putImageData(
+        new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), w, h),
+        0, 0);
     if (firstPicture === null) {
       firstPicture = performance.now();
     }
+    busy.picture += performance.now() - start;
   }
 
   function showText(rgba, w, h, x, y) {
@@ -203,15 +332,63 @@
 
   document.addEventListener('fullscreenchange', layout);
   window.addEventListener('resize', layout);
+  window.addEventListener('orientationchange', layout);
 
   // ---------------------------------------------------------------- waiting
 
   let wakeSleeper = null;  // wakes the game's sleep between ticks early
 
+  // How late the browser ran the page's timers, the wake-ups of the last few seconds: a page
+  // whose timer fires long after it was due was starved by the browser or the machine, not
+  // held up by the game.
+  const WAKES_KEPT_MS = 3000;
+  const wakes = [];  // {at, late} in page milliseconds
+  let worstLateness = 0;
+
+  function noteWake(planned) {
+    const at = performance.now();
+    const late = Math.max(0, at - planned);
+    worstLateness = Math.max(worstLateness, late);
+    wakes.push({at, late});
+    while (wakes.length > 0 && wakes[0].at < at - WAKES_KEPT_MS) {
+      wakes.shift();
+    }
+  }
+
+  // The most the page's timers were late within the last ms milliseconds, counting the
+  // wait of one not yet run.
+  function latenessWithin(ms) {
+    return lateness(ms).worst;
+  }
+
+  // The worst and the total lateness of the page's timers within the last ms milliseconds.
+  function lateness(ms) {
+    const now = performance.now();
+    const pending = sleepingUntil !== null ? Math.max(0, now - sleepingUntil) : 0;
+    let worst = pending;
+    let total = pending;
+    for (let i = wakes.length - 1; i >= 0 && wakes[i].at >= now - ms; --i) {
+      worst = Math.max(worst, wakes[i].late);
+      total += wakes[i].late;
+    }
+    return {worst, total};
+  }
+
+  let sleepingUntil = null;
+
   function sleep(ms, wakeUp) {
-    const timer = setTimeout(wake, Math.max(0, Math.ceil(ms)));
+    flushPicture();
+    tickDone();
+    const delay = Math.max(0, Math.ceil(ms));
+    const planned = performance.now() + delay;
+    sleepingUntil = planned;
+    const timer = setTimeout(() => {
+      noteWake(planned);
+      wake();
+    }, delay);
     function wake() {
       clearTimeout(timer);
+      sleepingUntil = null;
       wakeSleeper = null;
       wakeUp(0);
     }
@@ -226,7 +403,13 @@
   let boxAnswer = null;  // what Escape or a forced close answers in the open message box
   let closeOpenBox = null;  // closes the open box as its usual answer and wakes the game
 
+  let hintUnderBox = null;  // the hint the status line showed before the open box
+
   function closeBox(answer, wakeUp) {
+    if (hintUnderBox !== null && running) {
+      showHint(hintUnderBox);
+    }
+    hintUnderBox = null;
     boxAnswer = null;
     closeOpenBox = null;
     boxEl.onclose = null;
@@ -235,7 +418,15 @@
     wakeUp(answer);
   }
 
+  // A box's lines as one: a line that ends mid-sentence runs on into the next.
+  function oneLine(text) {
+    return text.split('\n').filter((l) => l !== '').reduce(
+        (all, line) => (all === '' ? line : /(,|\bso)$/.test(all) ? `${all} ${line}`
+                                                                      : `${all}; ${line}`), '');
+  }
+
   function messageBox(textUtf8, english, caption, icon, buttons, wakeUp) {
+    flushPicture();
     byId('box-caption').textContent = caption;
     byId('box-text').textContent = textUtf8;
     byId('box-english').textContent = english;
@@ -259,6 +450,9 @@
     };
     boxEl.onclose = () => closeBox(boxAnswer, wakeUp);
     closeOpenBox = () => closeBox(boxAnswer, wakeUp);
+    // The page's line says what the box says, not a hint that is no longer true.
+    hintUnderBox = hintKind;
+    showMessage(`${caption}: ${oneLine(english)}`);
     boxEl.showModal();
     row.firstChild.focus();
   }
@@ -266,6 +460,7 @@
   // The about box closes through its "OK!" button only: Escape does nothing, and a close
   // the browser forces opens it again.
   function aboutBox(caption, rgba, w, h, closed) {
+    flushPicture();
     byId('about-caption').textContent = caption;
     const canvas = byId('about-picture');
     const context = canvas.getContext('2d');
@@ -302,6 +497,7 @@
   // keeps time.
   const RATE = 11025;
   const BLOCK = 2048;
+  const TICK_MS = 24;
   const LEAD_SECONDS = 0.05;  // how far ahead a block is started on an idle context
 
   // Starts a block at sample at (counted at 11,025 Hz) of the context; gives its source.
@@ -326,8 +522,21 @@
       this.queueEnd = 0;          // context samples: where the next block goes
       this.silentEnd = 0;         // page milliseconds: the same before the context runs
       this.blocks = 0;
-      this.underruns = 0;         // blocks that found the output already dry
-      this.leastLead = null;      // context samples: the least sound queued ahead of a block
+      // A block is due when the slot it goes into has played; the game writes it at its next
+      // tick. One written late by more than the page's timers were late was held up by the
+      // game: it counts in underruns (the output had run dry) or leastLead (the least sound
+      // queued ahead of it, in samples). One the page's lateness explains counts in starved.
+      this.underruns = 0;
+      this.leastLead = null;
+      this.starved = 0;           // late blocks that the browser's scheduler explains
+      this.starvedUnderruns = 0;  // of them, those that found the output dry
+    }
+
+    // Whether the page's own lateness explains a block written delay samples after it was
+    // due: its timers were late by all but the two ticks the game may take to notice.
+    explained(delay) {
+      const delayMs = delay * 1000 / RATE;
+      return latenessWithin(delayMs + 2 * TICK_MS) >= delayMs - 2 * TICK_MS;
     }
 
     open() {
@@ -361,6 +570,12 @@
     }
 
     write(slot, bytes) {
+      const start = performance.now();
+      this.queue(slot, bytes);
+      busy.sound += performance.now() - start;
+    }
+
+    queue(slot, bytes) {
       this.blocks += 1;
       if (!this.running()) {
         this.silentEnd = Math.max(this.silentEnd, performance.now()) + BLOCK * 1000 / RATE;
@@ -369,14 +584,24 @@
       }
       const context = this.context;
       const now = context.currentTime * RATE;
+      const before = this.slots[slot];
+      const late = before && !before.silent && before.end > 0 && now - before.end > BLOCK / 4 &&
+                   this.explained(now - before.end);
+      if (late) {
+        this.starved += 1;
+      }
       let at = this.queueEnd;
       if (at < now) {
         if (at > 0) {
-          this.underruns += 1;
+          if (late) {
+            this.starvedUnderruns += 1;
+          } else {
+            this.underruns += 1;
+          }
         }
         at = Math.ceil((context.currentTime + LEAD_SECONDS) * RATE);
         this.endSilence();
-      } else {
+      } else if (!late) {
         this.leastLead = Math.min(this.leastLead ?? Infinity, at - now);
       }
       const source = scheduleBlock(context, bytes, at);
@@ -434,9 +659,10 @@
 
   const audio = new BlockPlayer();
 
-  // The first key press starts the sound (and any later one resumes it, stopped by the
-  // browser), and a full screen the game asked for before it.
-  window.addEventListener('keydown', () => {
+  // The first key press or tap starts the sound (and any later one resumes it, stopped by
+  // the browser), and a full screen the game asked for before it. A touch lets the page
+  // start sound only as the finger is lifted.
+  function userActed() {
     if (lockstep) {
       return;
     }
@@ -444,7 +670,311 @@
     if (fullscreenPending && full !== null) {
       requestFullscreen();
     }
+  }
+  window.addEventListener('keydown', userActed, {capture: true});
+  window.addEventListener('pointerup', userActed, {capture: true});
+  window.addEventListener('touchend', userActed, {capture: true});
+
+  // ---------------------------------------------------------------- touch controls
+
+  // The game's virtual-key codes of the names the controls' data-key gives.
+  const KEY_CODES = {
+    S: 0x53, SPACE: 0x20, UP: 0x26, DOWN: 0x28, Y: 0x59, N: 0x4e, M: 0x4d, Q: 0x51, E: 0x45,
+    F1: 0x70,
+  };
+  // A tap shorter than this still holds its keys this long, and until the game has ticked
+  // with them, so that its tick (every 24 ms, later on a busy machine) sees them.
+  const LEAST_HOLD_MS = 80;
+  // How long a confirmed LEAVE or FORGET BEST holds its keys, at the least.
+  const PULSE_MS = 120;
+
+  // Who holds each key (a finger on a control, a confirmed question): the game is told a key
+  // goes down when its first holder takes it and up when the last lets go.
+  const holders = new Map();
+  // The fingers on the controls: pointer id -> {control, keys, holder, since, tick}.
+  const fingers = new Map();
+  let presses = 0;
+
+  // Runs fn once the game has run its tick number tick, or at once when the game does not
+  // run. The game polls its keys in each tick it runs: a key held from before tick t until
+  // after it has run t + 1 was seen held.
+  const tickWaiters = [];
+  function whenTicked(tick, fn) {
+    if (!running || ticks > tick) {
+      fn();
+    } else {
+      tickWaiters.push({tick, fn});
+    }
+  }
+
+  // Called as a tick begins: the waiters whose tick has run go once the game waits again.
+  function wakeTickWaiters() {
+    if (tickWaiters.some((w) => !running || ticks > w.tick)) {
+      setTimeout(() => {
+        for (let i = tickWaiters.length - 1; i >= 0; --i) {
+          const w = tickWaiters[i];
+          if (!running || ticks > w.tick) {
+            tickWaiters.splice(i, 1);
+            w.fn();
+          }
+        }
+      }, 0);
+    }
+  }
+
+  function sendKey(code, down) {
+    if (running && typeof Module._hg_web_touch_key === 'function') {
+      Module._hg_web_touch_key(code, down ? 1 : 0);
+    }
+  }
+
+  function take(holder, keys) {
+    for (const key of keys) {
+      const code = KEY_CODES[key];
+      const set = holders.get(code) || new Set();
+      if (set.size === 0) {
+        sendKey(code, true);
+      }
+      set.add(holder);
+      holders.set(code, set);
+    }
+  }
+
+  function letGo(holder, keys) {
+    for (const key of keys) {
+      const code = KEY_CODES[key];
+      const set = holders.get(code);
+      if (set && set.delete(holder) && set.size === 0) {
+        sendKey(code, false);
+      }
+    }
+  }
+
+  // Every key the controls hold goes up at once: a cancelled touch, a hidden page, a lost
+  // focus. A key left held could, with Space, forget the best lap or leave the race.
+  function letGoAll() {
+    for (const [code, set] of holders) {
+      if (set.size > 0) {
+        set.clear();
+        sendKey(code, false);
+      }
+    }
+    fingers.clear();
+    for (const el of document.querySelectorAll('.ctl.held')) {
+      el.classList.remove('held');
+    }
+  }
+
+  const keysOf = (control) => control.dataset.key.split(' ');
+
+  function fingerDown(control, id) {
+    fingerUp(id, true);
+    const keys = keysOf(control);
+    const holder = 'press' + ++presses;
+    fingers.set(id, {control, keys, holder, since: performance.now(), tick: ticks});
+    control.classList.add('held');
+    take(holder, keys);
+  }
+
+  // Lets go of keys taken at tick since a time, once they have been held least ms and the
+  // game has seen them.
+  function letGoLater(holder, keys, since, tick, least) {
+    const left = least - (performance.now() - since);
+    const release = () => whenTicked(tick + 1, () => letGo(holder, keys));
+    if (left > 0) {
+      setTimeout(release, left);
+    } else {
+      release();
+    }
+  }
+
+  // The finger's keys go up: now, or once the game has seen them.
+  function fingerUp(id, now) {
+    const finger = fingers.get(id);
+    if (!finger) {
+      return;
+    }
+    fingers.delete(id);
+    if (![...fingers.values()].some((f) => f.control === finger.control)) {
+      finger.control.classList.remove('held');
+    }
+    if (now) {
+      letGo(finger.holder, finger.keys);
+    } else {
+      letGoLater(finger.holder, finger.keys, finger.since, finger.tick, LEAST_HOLD_MS);
+    }
+  }
+
+  // Holds the keys for a moment, as a confirmed question does.
+  function pulse(keys) {
+    const holder = 'press' + ++presses;
+    take(holder, keys);
+    letGoLater(holder, keys, performance.now(), ticks, PULSE_MS);
+  }
+
+  const QUESTIONS = {
+    leave: 'Leave the race for the title screen?',
+    forget: 'Forget the best lap? Its time and its recording are lost.',
+  };
+  const askEl = byId('ask');
+  let askKeys = null;
+
+  function ask(question, keys) {
+    byId('ask-text').textContent = QUESTIONS[question];
+    askEl.dataset.question = question;
+    askKeys = keys;
+    askEl.showModal();
+    byId('ask-no').focus();
+  }
+
+  byId('ask-yes').addEventListener('click', () => {
+    const keys = askKeys;
+    askKeys = null;
+    askEl.close();
+    if (keys) {
+      pulse(keys);
+    }
+  });
+  byId('ask-no').addEventListener('click', () => {
+    askKeys = null;
+    askEl.close();
+  });
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(() => {});
+      return;
+    }
+    if (!stageEl.requestFullscreen) {
+      showMessage('This browser cannot show the page full screen.');
+      return;
+    }
+    stageEl.requestFullscreen({navigationUI: 'hide'}).then(() => {
+      // Where the browser lets a full-screen page turn the screen, it is turned to
+      // landscape; elsewhere the player turns it.
+      if (window.screen.orientation && window.screen.orientation.lock) {
+        window.screen.orientation.lock('landscape').catch(() => {});
+      }
+    }, () => showMessage('The browser refused to show the page full screen.'));
+  }
+
+  for (const control of document.querySelectorAll('.ctl')) {
+    if (control.dataset.action === 'fullscreen') {
+      control.addEventListener('click', toggleFullscreen);
+    } else if (control.dataset.ask) {
+      control.addEventListener('click', () => ask(control.dataset.ask, keysOf(control)));
+    } else {
+      control.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        // A touch is captured by the control it started on; released, the control sees
+        // the finger leave it.
+        if (control.hasPointerCapture(e.pointerId)) {
+          control.releasePointerCapture(e.pointerId);
+        }
+        fingerDown(control, e.pointerId);
+      });
+      control.addEventListener('pointerup', (e) => fingerUp(e.pointerId, false));
+      control.addEventListener('pointerleave', (e) => fingerUp(e.pointerId, false));
+    }
+    control.addEventListener('contextmenu', (e) => e.preventDefault());
+  }
+  window.addEventListener('pointercancel', letGoAll);
+  window.addEventListener('touchcancel', letGoAll);
+  window.addEventListener('blur', letGoAll);
+  document.addEventListener('visibilitychange', () => {
+    if (document.hidden) {
+      letGoAll();
+    }
+  });
+  // A long press on a control neither selects text nor scrolls the page.
+  stageEl.addEventListener('touchstart', (e) => {
+    if (e.target.closest('.ctl:not([data-ask]):not([data-action])')) {
+      e.preventDefault();
+    }
+  }, {passive: false});
+
+  function showTouchControls() {
+    if (document.body.classList.contains('touch')) {
+      return;
+    }
+    touchScreen = true;
+    document.body.classList.add('touch');
+    byId('help').open = false;
+    if (hintKind !== null) {
+      showHint(hintKind);
+    }
+    layout();
+  }
+  window.addEventListener('touchstart', showTouchControls, {capture: true, passive: true});
+  window.addEventListener('pointerdown', (e) => {
+    if (e.pointerType === 'touch') {
+      showTouchControls();
+    }
   }, {capture: true});
+  coarse.addEventListener('change', () => coarse.matches && showTouchControls());
+
+  // Shows the controls that make sense in the game's state: START between races, YES and NO
+  // while RETRY? is up, the flying controls and LEAVE in a race. A control that goes away
+  // lets go of its keys.
+  let phase = null;
+  function updateControls() {
+    const next = state.mode !== MODE_RACE ? 'between' : state.fRetry ? 'retry' : 'race';
+    if (next === phase) {
+      return;
+    }
+    phase = next;
+    stageEl.dataset.phase = phase;
+    for (const el of document.querySelectorAll('.ctl[data-show]')) {
+      const shown = el.dataset.show === phase || (el.dataset.show === 'race' && phase === 'retry');
+      el.classList.toggle('off', !shown);
+      if (!shown) {
+        for (const [id, finger] of fingers) {
+          if (finger.control === el) {
+            fingerUp(id, false);
+          }
+        }
+      }
+    }
+  }
+
+  // ---------------------------------------------------------------- gamepads
+
+  // The inputs of web_keys.h's PadInput, as bits: A, B, Y, Start, Back, the pad's up and
+  // down, the left stick's up and down past a quarter of its travel.
+  const PAD_BUTTONS = [0, 1, 3, 9, 8, 12, 13];  // the standard mapping's button of each
+  const STICK_UP = 7, STICK_DOWN = 8;
+  const STICK_DEAD_ZONE = 0.25;
+  let padsSeen = 0;
+
+  // Read by the game once a tick: every pad with the standard mapping, together.
+  function padInputs() {
+    const pads = navigator.getGamepads ? navigator.getGamepads() : [];
+    let bits = 0;
+    let seen = 0;
+    for (const pad of pads) {
+      if (!pad || !pad.connected || pad.mapping !== 'standard') {
+        continue;
+      }
+      seen += 1;
+      PAD_BUTTONS.forEach((button, bit) => {
+        if (pad.buttons[button] && pad.buttons[button].pressed) {
+          bits |= 1 << bit;
+        }
+      });
+      const y = pad.axes.length > 1 ? pad.axes[1] : 0;
+      if (y < -STICK_DEAD_ZONE) {
+        bits |= 1 << STICK_UP;
+      } else if (y > STICK_DEAD_ZONE) {
+        bits |= 1 << STICK_DOWN;
+      }
+    }
+    if (seen !== padsSeen) {
+      padsSeen = seen;
+      showMessage(seen > 0 ? 'A gamepad is connected: A accelerates, Start starts a race.'
+                           : 'The gamepad is gone.');
+    }
+    return bits;
+  }
 
   // ---------------------------------------------------------------- settings
 
@@ -576,62 +1106,123 @@
   }
   const replaying = !lockstep && (params.has('replay') || params.has('replay-dropped'));
 
-  // A recording dropped on the page is kept for this tab and played in a page of its own.
-  document.addEventListener('dragover', (e) => e.preventDefault());
-  document.addEventListener('drop', async (e) => {
-    e.preventDefault();
-    const file = e.dataTransfer && e.dataTransfer.files[0];
+  // A recording dropped on the page or opened with its button is kept for this tab and
+  // played in a page of its own.
+  async function playFile(file) {
     if (!file || lockstep) {
       return;
     }
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    let bytes = null;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      showMessage(`${file.name} could not be read.`);
+      return;
+    }
     try {
       window.sessionStorage.setItem(DROPPED, base64Of(bytes));
     } catch (error) {
-      setStatus('The dropped file is too large to be kept for playing.');
+      showMessage(`${file.name} is too large to be kept for playing.`);
       return;
     }
     window.location.href = window.location.pathname + '?replay-dropped';
+  }
+  document.addEventListener('dragover', (e) => e.preventDefault());
+  document.addEventListener('drop', (e) => {
+    e.preventDefault();
+    playFile(e.dataTransfer && e.dataTransfer.files[0]);
   });
+  byId('open-recording').addEventListener('change', (e) => playFile(e.target.files[0]));
 
   let refused = false;
   function replayRefused(why) {
     refused = true;
-    setStatus('This recording cannot be played: ' + (replayError || why) + '.');
+    showMessage('This recording cannot be played: ' + (replayError || why) + '.');
   }
 
   // ---------------------------------------------------------------- the run
 
-  const state = {mode: 0, sMode: 0, dMode: 0, fSnd: 0, clock: 0, lapBest: 0, frames: 0};
+  const MODE_RACE = 3;
+  const state = {mode: 0, sMode: 0, dMode: 0, fSnd: 0, clock: 0, lapBest: 0, fReady: 0,
+                 fRetry: 0, frames: 0};
   const tickTimes = [];
   let ticks = 0;
   let running = false;
   let ended = null;
+  let lastLog = null;
 
-  function frame(mode, sMode, dMode, fSnd, clock, lapBest) {
-    Object.assign(state, {mode, sMode, dMode, fSnd, clock, lapBest});
+  function frame(mode, sMode, dMode, fSnd, clock, lapBest, fReady, fRetry) {
+    Object.assign(state, {mode, sMode, dMode, fSnd, clock, lapBest, fReady, fRetry});
     state.frames += 1;
+    updateControls();
   }
+
+  // The page's own time per tick: from the moment the game is woken for a tick to the
+  // moment it waits again, and how late the wake-up came against the tick's deadline.
+  // Of it, the time spent putting the picture on the canvas and queuing wave blocks.
+  const busy = {ticks: 0, total: 0, longest: 0, picture: 0, sound: 0,
+                samples: measure ? [] : null};
+  let tickStart = null;
 
   function tick() {
     ticks += 1;
+    wakeTickWaiters();
+    tickStart = performance.now();
     if (measure) {
-      tickTimes.push(performance.now());
+      tickTimes.push(tickStart);
     }
+  }
+
+  function tickDone() {
+    if (tickStart === null) {
+      return;
+    }
+    const spent = performance.now() - tickStart;
+    tickStart = null;
+    busy.ticks += 1;
+    busy.total += spent;
+    busy.longest = Math.max(busy.longest, spent);
+    if (busy.samples) {
+      busy.samples.push(spent);
+    }
+  }
+
+  // A line of the game's log: on the console, and on the page.
+  function log(line) {
+    console.warn(line);
+    lastLog = line;
+    showMessage(line);
   }
 
   function endRun(code) {
+    flushPicture();
     running = false;
     ended = code;
+    letGoAll();
+    wakeTickWaiters();
     audio.close();
-    if (inFullscreen()) {
+    if (document.fullscreenElement) {
       document.exitFullscreen().catch(() => {});
     }
-    statusEl.hidden = !refused;
+    if (replaying && !refused) {
+      // A recording the game left early ends with the reason on the page.
+      showMessage(code === 0 ? 'The recording has been played to its end.'
+                             : 'The recording stopped: ' + (lastLog || 'the game left it') + '.');
+    }
+    statusEl.hidden = hintKind !== null;
+    byId('ended-text').textContent = replaying ? 'The recording has ended.' : 'The game has ended.';
+    byId('again').textContent = replaying ? 'Play the game' : 'Play again';
     byId('ended').hidden = false;
   }
 
-  byId('again').addEventListener('click', () => window.location.reload());
+  // After a recording, the game itself; after the game, the game again.
+  byId('again').addEventListener('click', () => {
+    if (replaying) {
+      window.location.href = window.location.pathname;
+    } else {
+      window.location.reload();
+    }
+  });
 
   // Leaving the page (a reload, a closed tab) closes the game as its close command does,
   // so that its settings are saved; the game runs its shut-down at once, woken from its
@@ -659,6 +1250,7 @@
   }
 
   function lockstepWait(wakeUp) {
+    flushPicture();
     lockstepWake = wakeUp;
     if (!window.hg.tick) {
       window.hg.tick = lockstepTick;
@@ -709,9 +1301,23 @@
       blocks: audio.blocks,
       underruns: audio.underruns,
       leastLead: audio.leastLead,
+      starved: audio.starved,
+      starvedUnderruns: audio.starvedUnderruns,
     }),
     // Page time of the first picture, in milliseconds from the start of the page's load.
     firstPicture: () => firstPicture,
+    // The page's busy time per tick (the game's work and the page's drawing and sound), in
+    // milliseconds: ticks, total, longest, of the total the picture's and the sound's, and
+    // with ?measure every tick's.
+    busy: () => ({ticks: busy.ticks, total: busy.total, longest: busy.longest,
+                  picture: busy.picture, sound: busy.sound,
+                  samples: busy.samples ? busy.samples.slice() : null}),
+    // How late the browser ran the page's timers, in milliseconds: the worst since the page
+    // was opened, and the worst and the total within the last ms milliseconds.
+    lateness: (ms) => ({worst: worstLateness, ...(ms === undefined ? {} : {within: lateness(ms)})}),
+    // The keys the touch controls hold now, by name.
+    touchKeys: () => Object.keys(KEY_CODES).filter((k) => (holders.get(KEY_CODES[k]) || new Set()).size > 0),
+    version: VERSION,
     // How a wave block is played, for a test on an offline audio context.
     scheduleBlock,
   };
@@ -754,6 +1360,8 @@
     },
     frame,
     tick,
+    padInputs,
+    log,
     ended: endRun,
   };
 
@@ -763,19 +1371,36 @@
       Module.addRunDependency('hg-data');
       Promise.all([dataReady, replayReady]).then(() => Module.removeRunDependency('hg-data'));
     }],
+    // Every file of the game names the page's build (?v=).
+    locateFile: (path) => versioned(path),
     onRuntimeInitialized: () => {
       running = true;
       if (!lockstep) {
         markReady();
       }
-      setStatus(lockstep    ? 'Lock-step test mode: window.hg.tick(keys) runs a tick.'
-                : replaying ? hint('replay')
-                            : hint('game'));
+      if (lockstep) {
+        showMessage('Lock-step test mode: window.hg.tick(keys) runs a tick.');
+      } else {
+        showHint(replaying ? 'replay' : 'game');
+      }
     },
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
-    onAbort: () => setStatus('The game stopped with an error.'),
+    onAbort: () => showMessage('The game stopped with an error.'),
   };
+
+  // The site's files, kept for playing offline (not for the tests' lock-step pages, which
+  // must load what the test built).
+  if ('serviceWorker' in navigator && !lockstep && VERSION && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').catch(
+        (error) => console.warn(`the page cannot be kept for offline play: ${error}`));
+  }
+
+  if (touchScreen) {
+    touchScreen = false;
+    showTouchControls();
+  }
+  updateControls();
   layout();
   offerBestLap();
 })();

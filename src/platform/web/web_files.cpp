@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
+#include "platform/log.h"
 #include "platform/web/web_js.h"
 
 namespace platform {
@@ -13,6 +15,20 @@ constexpr int32_t NAME_MAX_BYTES = 256;
 constexpr int32_t PAGE_MISSING = -1;
 // Far more than the 12 bytes the game reads.
 constexpr size_t SETTINGS_MAX_BYTES = 4096;
+
+// What a file of the storage keeps, for a message about it.
+const char* kept_in(std::string_view name) {
+    if (name == "quorl008.cfg") {
+        return "the settings (sound, display mode, best lap)";
+    }
+    if (name == "quorl008-best.hgr") {
+        return "the recording of the best lap";
+    }
+    if (name == "quorl008-last.hgr") {
+        return "the recording of the last race";
+    }
+    return "a file";
+}
 
 std::string page_file_name(int32_t i) {
     char name[NAME_MAX_BYTES];
@@ -73,8 +89,17 @@ bool WebFiles::write_settings(const char* name, std::vector<uint8_t> bytes,
     return write_beside_settings(name, bytes);
 }
 
+// The game goes on without what the storage refused, as it does with a settings file it
+// cannot write; the player is told, since nothing else would show it.
 bool WebFiles::write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) {
-    return hg_js_settings_write(name, bytes.data(), static_cast<int32_t>(bytes.size())) != 0;
+    if (hg_js_settings_write(name, bytes.data(), static_cast<int32_t>(bytes.size())) != 0) {
+        return true;
+    }
+    log_printf(
+        "hoxen-glimp: this browser's storage is full or refuses this page: %s (%s) "
+        "could not be kept",
+        kept_in(name), name);
+    return false;
 }
 
 bool WebFiles::remove_beside_settings(const char* name) {

@@ -38,6 +38,11 @@ int32_t hg_js_message_box(const char* text, const char* english, const char* cap
 // The modal about box: the picture (w x h RGBA) and one "OK!" button.
 void hg_js_about_box(const char* caption, const uint8_t* rgba, int32_t w, int32_t h);
 
+// ---------------------------------------------------------------- input
+// The inputs the browser's gamepads (standard mapping) hold now, one bit each, all pads
+// together: bit i is input i of web_keys.h's PadInput.
+int32_t hg_js_pad_inputs();
+
 // ---------------------------------------------------------------- wave output
 int32_t hg_js_audio_open();
 // Queues 2,048 unsigned 8-bit samples in slot 0 or 1, after the blocks already queued.
@@ -81,9 +86,11 @@ int32_t hg_js_lockstep_keys(char* dst, int32_t max);
 // Refuses the keys of the tick asked for, with a message.
 void hg_js_lockstep_refuse(const char* message);
 // The state a frame left, for the page and its tests; clock: the race clock's running lap
-// time.
+// time; f_ready and f_retry: the READY? and RETRY? banners are up.
 void hg_js_frame(int32_t mode, int32_t s_mode, int32_t d_mode, int32_t f_snd, int32_t clock,
-                 int32_t lap_best);
+                 int32_t lap_best, int32_t f_ready, int32_t f_retry);
+// One line of the game's log (platform/log.h), for the console and the page's status line.
+void hg_js_log(const char* utf8);
 // A tick was handed to the game.
 void hg_js_tick();
 // The game has ended with this exit code.

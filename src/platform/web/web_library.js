@@ -139,8 +139,14 @@ mergeInto(LibraryManager.library, {
   hg_js_lockstep_refuse: function (message) {
     Module['hgPage'].lockstepRefuse(UTF8ToString(message));
   },
-  hg_js_frame: function (mode, sMode, dMode, fSnd, clock, lapBest) {
-    Module['hgPage'].frame(mode, sMode, dMode, fSnd, clock, lapBest);
+  hg_js_frame: function (mode, sMode, dMode, fSnd, clock, lapBest, fReady, fRetry) {
+    Module['hgPage'].frame(mode, sMode, dMode, fSnd, clock, lapBest, fReady, fRetry);
+  },
+  hg_js_pad_inputs: function () {
+    return Module['hgPage'].padInputs();
+  },
+  hg_js_log: function (utf8) {
+    Module['hgPage'].log(UTF8ToString(utf8));
   },
   hg_js_tick: function () {
     Module['hgPage'].tick();

@@ -22,6 +22,7 @@ namespace {
 constexpr double IDLE_WAIT_MS = 50;
 
 bool close_requested = false;
+WebPlatform* live = nullptr;  // the page's one backend, for its touch controls
 
 bool take_close_request() {
     const bool requested = close_requested;
@@ -44,9 +45,11 @@ WebPlatform::WebPlatform() {
         visibility.hidden != 0) {
         input_.push_back({Input::Hidden, 0, false});
     }
+    live = this;
 }
 
 WebPlatform::~WebPlatform() {
+    live = nullptr;
     const char* window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
     emscripten_set_keydown_callback(window, nullptr, EM_FALSE, nullptr);
     emscripten_set_keyup_callback(window, nullptr, EM_FALSE, nullptr);
@@ -57,6 +60,19 @@ WebPlatform::~WebPlatform() {
 
 void WebPlatform::request_close() {
     close_requested = true;
+}
+
+// Runs while the game sleeps, as a key event's callback does: the key is only queued. While a
+// box is open the page's controls are the box's.
+void WebPlatform::touch_key(uint8_t code, bool down) {
+    if (live == nullptr || live->modal_ || !web_game_key(code)) {
+        return;
+    }
+    live->input_.push_back({down ? Input::KeyDown : Input::KeyUp, code, false, Touch});
+}
+
+bool WebPlatform::key_held(uint8_t code) {
+    return held_[Keyboard][code] || held_[Touch][code] || held_[Pad][code];
 }
 
 // ---------------------------------------------------------------- the window
@@ -126,7 +142,26 @@ uint32_t WebPlatform::time_get_time() {
 }
 
 void WebPlatform::clear_keys() {
-    std::fill(std::begin(held_), std::end(held_), false);
+    for (bool(&source)[256] : held_) {
+        std::fill(std::begin(source), std::end(source), false);
+    }
+    pad_inputs_ = 0;  // a button still pressed counts again at the next poll
+}
+
+// A key goes down when the first input of the pads holds it and up when the last lets go.
+void WebPlatform::poll_pads() {
+    const auto now = static_cast<uint32_t>(hg_js_pad_inputs());
+    for (uint8_t i = 0; i < PAD_INPUTS; ++i) {
+        const uint8_t code = web_pad_key(static_cast<PadInput>(i));
+        if (web_pad_holds((1u << i) - 1, code)) {
+            continue;  // an earlier input names the same key and has settled it
+        }
+        const bool is = web_pad_holds(now, code);
+        if (web_pad_holds(pad_inputs_, code) != is) {
+            input_.push_back({is ? Input::KeyDown : Input::KeyUp, code, false, Pad});
+        }
+    }
+    pad_inputs_ = now;
 }
 
 // The game key a key event names. A key goes up as the key it went down as, found by its
@@ -197,13 +232,13 @@ bool WebPlatform::take_input(Message* m) {
         input_.pop_front();
         switch (e.kind) {
             case Input::KeyUp:
-                held_[e.vk] = false;
+                held_[e.source][e.vk] = false;
                 continue;
             case Input::KeyDown: {
-                held_[e.vk] = true;
+                held_[e.source][e.vk] = true;
                 // F12's screenshot is the browser's to take: no file is written here.
                 const std::optional<Message> message =
-                    key_message(key_action(e.vk, held_[vk::MENU], e.repeat), e.vk);
+                    key_message(key_action(e.vk, held_[Keyboard][vk::MENU], e.repeat), e.vk);
                 if (!message) {
                     continue;
                 }
@@ -250,7 +285,15 @@ Message WebPlatform::get_message() {
             return m;
         }
         const double now = emscripten_get_now();
+        // The pads are read once a tick, just before it, and what they changed is taken
+        // first, so that the tick's key poll sees it.
+        if (tick_.due(now) && !pads_polled_) {
+            poll_pads();
+            pads_polled_ = true;
+            continue;
+        }
         if (tick_.take(now)) {
+            pads_polled_ = false;
             hg_js_tick();
             return {Msg::Timer, 1};
         }
@@ -312,4 +355,11 @@ void WebPlatform::about_box(const char* caption_utf8, const AboutPicture& pictur
 // command, and its settings are saved.
 extern "C" EMSCRIPTEN_KEEPALIVE void hg_web_close() {
     platform::WebPlatform::request_close();
+}
+
+// A touch control of the page holds a game key (down 1) or lets it go (down 0).
+extern "C" EMSCRIPTEN_KEEPALIVE void hg_web_touch_key(int32_t vk, int32_t down) {
+    if (vk > 0 && vk < 256) {
+        platform::WebPlatform::touch_key(static_cast<uint8_t>(vk), down != 0);
+    }
 }

@@ -33,6 +33,8 @@ class WebPlatform final : public Platform {
 
     // Asks for the close command: the page is being left. Only sets a flag.
     static void request_close();
+    // A key the page's touch controls hold (down) or let go, queued as a key event is.
+    static void touch_key(uint8_t vk, bool down);
 
     bool create_window(const char* caption, int32_t client_w, int32_t client_h) override;
     void set_icon(int32_t w, int32_t h, const uint8_t* rgba) override;
@@ -51,7 +53,7 @@ class WebPlatform final : public Platform {
 
     Message get_message() override;
     void post_message(Message m) override { posted_.push_back(m); }
-    bool key_held(uint8_t vk) override { return held_[vk]; }
+    bool key_held(uint8_t vk) override;
 
     int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
                     BoxIcon icon, BoxButtons buttons, bool owner_window) override;
@@ -64,11 +66,16 @@ class WebPlatform final : public Platform {
     void on_sudden_end(std::function<void()> save) override { sudden_end_save_ = std::move(save); }
 
   private:
+    // Where a held key comes from: each holds its keys on its own, so that a touch control
+    // let go does not let go of the same key held on the keyboard.
+    enum Source : uint8_t { Keyboard, Touch, Pad, SOURCES };
+
     // A page event, as it was queued; it changes the key and focus states when taken.
     struct Input {
         enum Kind : uint8_t { KeyDown, KeyUp, Blur, Focus, Hidden, Shown } kind;
         uint8_t vk;
         bool repeat;
+        Source source = Keyboard;
     };
 
     static EM_BOOL on_key(int type, const EmscriptenKeyboardEvent* e, void* self);
@@ -77,6 +84,8 @@ class WebPlatform final : public Platform {
     static EM_BOOL on_visibility(int type, const EmscriptenVisibilityChangeEvent* e, void* self);
     // The message of the next queued event that gives one; false when none is left.
     bool take_input(Message* m);
+    // Queues the keys the gamepads took or let go since the last poll.
+    void poll_pads();
     bool active() const { return !blurred_ && !hidden_; }
     void clear_keys();
     void after_modal_box();
@@ -89,7 +98,9 @@ class WebPlatform final : public Platform {
 
     std::deque<Message> posted_;
     std::deque<Input> input_;
-    bool held_[256] = {};
+    bool held_[SOURCES][256] = {};
+    uint32_t pad_inputs_ = 0;                 // as last polled
+    bool pads_polled_ = false;                // for the tick that is due
     std::map<std::string, uint8_t> down_at_;  // the game key each place went down as
     bool modal_ = false;                      // a box is open: the page's keys are the box's
     bool blurred_ = false;
