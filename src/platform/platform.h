@@ -163,9 +163,11 @@ class Platform {
     virtual int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
                             BoxIcon icon, BoxButtons buttons, bool owner_window) = 0;
     // Modal about box: the picture scaled to the box and an "OK!" button, the only way to
-    // close it. No message reaches the game while it is open; when it has closed, the
-    // platform has queued KillFocus and then SetFocus for the window.
-    virtual void about_box(const char* caption_utf8, const AboutPicture& picture) = 0;
+    // close it; english is the caption's translation, shown in the box. No message reaches
+    // the game while it is open; when it has closed, the platform has queued KillFocus and
+    // then SetFocus for the window.
+    virtual void about_box(const char* caption_utf8, const char* english,
+                           const AboutPicture& picture) = 0;
 
     // Millisecond counters, 32-bit and wrapping: the multimedia clock and the tick count.
     virtual uint32_t time_get_time() = 0;

@@ -298,7 +298,7 @@ int PlaybackPlatform::message_box(const char* text_utf8, const char* english,
     return answer;
 }
 
-void PlaybackPlatform::about_box(const char*, const platform::AboutPicture&) {
+void PlaybackPlatform::about_box(const char*, const char*, const platform::AboutPicture&) {
     // The recording holds what came after the box; playback does not wait for it.
 }
 

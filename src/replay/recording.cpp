@@ -238,8 +238,9 @@ int RecordingPlatform::message_box(const char* text_utf8, const char* english,
     return answer;
 }
 
-void RecordingPlatform::about_box(const char* caption_utf8, const platform::AboutPicture& picture) {
-    inner_.about_box(caption_utf8, picture);
+void RecordingPlatform::about_box(const char* caption_utf8, const char* english,
+                                  const platform::AboutPicture& picture) {
+    inner_.about_box(caption_utf8, english, picture);
     note_held();
 }
 

@@ -60,5 +60,5 @@ void open_about_box(Game& g) {
         load_about_image(dib, size, &image);
     }
     const platform::AboutPicture picture = {image.width, image.height, image.pixels.data()};
-    g.plat->about_box("Hoxen Glimp! について", picture);
+    g.plat->about_box("Hoxen Glimp! について", "About Hoxen Glimp!", picture);
 }

@@ -35,8 +35,9 @@ int16_t chek_file(Game& g, const char* filename, size_t cap) {
     }
     const std::string text =
         std::string("ファイル：") + filename + " が見つかりません！\nプログラムを終了します.";
+    // The caption's English comes first: the caption itself is the game's own text.
     const std::string english =
-        std::string("file ") + filename + " not found\nthe program will end";
+        std::string("File error: file ") + filename + " not found\nthe program will end";
     show_message_box(g, text.c_str(), english.c_str(), "ファイルエラー", platform::BoxIcon::Stop,
                      platform::BoxButtons::Ok, false);
     return 0;

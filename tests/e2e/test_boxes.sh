@@ -81,11 +81,11 @@ for wm in bare openbox; do
     start "$tmp/empty" "$game"
     shoot missing-file ファイルエラー \
         $INK $FACE "ファイル：bgm.drm が見つかりません！" $INK $FACE "プログラムを終了します." \
-        $GREY $FACE "file bgm.drm not found" $GREY $FACE "the program will end" \
+        $GREY $FACE "File error: file bgm.drm not found" $GREY $FACE "the program will end" \
         $WHITE $NAVY ファイルエラー $INK $FACE OK
     xdotool key Return
     ends_with 1
-    expect_stderr "ファイルエラー: ファイル：bgm.drm が見つかりません！ (file bgm.drm not found)"
+    expect_stderr "ファイルエラー: ファイル：bgm.drm が見つかりません！ (File error: file bgm.drm not found)"
     expect_stderr "プログラムを終了します. (the program will end)"
     [ ! -e "$tmp/empty/quorl008.cfg" ] || fail "$wm: settings written without a window"
 

@@ -171,7 +171,7 @@ TEST(HeadlessAbout, PassesItsTicksWithoutMessagesAndGivesTheFocusBack) {
     plat.set_timer(24);
     ASSERT_EQ(plat.get_message().msg, Msg::Timer);  // tick 0
     const uint64_t before = plat.elapsed_ms();
-    plat.about_box("Hoxen Glimp! について", {0, 0, nullptr});
+    plat.about_box("Hoxen Glimp! について", "About Hoxen Glimp!", {0, 0, nullptr});
     EXPECT_EQ(plat.about_boxes(), 1);
     EXPECT_EQ(plat.tick(), 4);
     EXPECT_EQ(plat.elapsed_ms(), before + 4 * 24);

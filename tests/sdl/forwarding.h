@@ -35,8 +35,8 @@ class ForwardingPlatform : public platform::Platform {
                     platform::BoxButtons b, bool o) override {
         return sdl_->message_box(t, e, c, i, b, o);
     }
-    void about_box(const char* c, const platform::AboutPicture& p) override {
-        sdl_->about_box(c, p);
+    void about_box(const char* c, const char* e, const platform::AboutPicture& p) override {
+        sdl_->about_box(c, e, p);
     }
     uint32_t time_get_time() override { return sdl_->time_get_time(); }
     uint32_t get_tick_count() override { return sdl_->get_tick_count(); }

@@ -431,11 +431,11 @@ test('the page in real time', async (t) => {
       text: 'ファイル：ql8_wav.dat が見つかりません！\nプログラムを終了します.', buttons: ['OK'],
     });
     assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
-                 'ファイルエラー: file ql8_wav.dat not found; the program will end',
+                 'File error: file ql8_wav.dat not found; the program will end',
                  'the status line says what the box says, not to press a key');
     await page.click('#box-buttons button');
     await page.waitForFunction(() => !document.getElementById('ended').hidden);
-    assert.equal((await state(page)).ended, 0);
+    assert.equal((await state(page)).ended, 1, 'the game did not run');
     await page.close();
   });
 

@@ -261,7 +261,8 @@ int HeadlessPlatform::message_box(const char* text_utf8, const char* english,
     return buttons == BoxButtons::Ok ? IDOK : IDRETRY;
 }
 
-void HeadlessPlatform::about_box(const char* /*caption_utf8*/, const AboutPicture& /*picture*/) {
+void HeadlessPlatform::about_box(const char* /*caption_utf8*/, const char* /*english*/,
+                                 const AboutPicture& /*picture*/) {
     about_boxes_ += 1;
     pass_modal_ticks(options_.about_ticks);
     posted_.push_back({Msg::KillFocus, 0});

@@ -1,11 +1,12 @@
 // The about box: a second window, modal for the game window, under its caption bar the
-// picture scaled to the whole box with an "OK!" button over its lower right. The button has
-// the focus and is the only way out: Enter, Space or a click on it. Escape and the window's
-// close command do nothing.
+// picture scaled to the whole box with an "OK!" button over its lower right, and under the
+// picture the caption's English. The button has the focus and is the only way out: Enter,
+// Space or a click on it. Escape and the window's close command do nothing.
 #include <cstdio>
 #include <vector>
 
 #include "platform/box/box.h"
+#include "platform/box/box_font.h"
 #include "platform/picture/font.h"
 #include "platform/picture/picture.h"
 #include "platform/sdl/sdl_modal.h"
@@ -14,9 +15,10 @@
 namespace {
 
 // The dialog is 130 x 89 dialog units at three pixels a unit; the button (106, 61) 21 x 19.
-// The caption bar comes above.
-constexpr int32_t BOX_W = 390, BOX_H = 290 + platform::BOX_CAPTION_H;
+// The caption bar comes above, the line of English below.
 constexpr int32_t PICTURE_Y = platform::BOX_CAPTION_H, PICTURE_H = 290;
+constexpr int32_t ENGLISH_Y = PICTURE_Y + PICTURE_H, ENGLISH_H = platform::BOX_LINE_H + 4;
+constexpr int32_t BOX_W = 390, BOX_H = ENGLISH_Y + ENGLISH_H;
 constexpr int32_t BOX_OFFSET = 60;  // from the game window's corner, (20, 20) units
 constexpr SDL_Rect OK_BUTTON = {318, 185 + PICTURE_Y, 63, 58};
 
@@ -79,6 +81,12 @@ void draw_button(Canvas* canvas, bool pressed) {
                              INK, FACE);
 }
 
+void draw_english(Canvas* canvas, const char* english) {
+    canvas->fill(0, ENGLISH_Y, BOX_W, ENGLISH_H, platform::BOX_FACE);
+    platform::draw_box_text(canvas->image(), 8, ENGLISH_Y + 2, english != nullptr ? english : "",
+                            platform::BOX_GREY_INK, platform::BOX_FACE);
+}
+
 bool on_button(int32_t x, int32_t y) {
     const SDL_Rect b = OK_BUTTON;
     return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
@@ -86,7 +94,8 @@ bool on_button(int32_t x, int32_t y) {
 
 }  // namespace
 
-void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPicture& picture) {
+void SdlPlatform::about_box(const char* caption_utf8, const char* english,
+                            const platform::AboutPicture& picture) {
     {
         int x = SDL_WINDOWPOS_UNDEFINED, y = SDL_WINDOWPOS_UNDEFINED;
         if (window_ != nullptr && !full_) {
@@ -104,6 +113,7 @@ void SdlPlatform::about_box(const char* caption_utf8, const platform::AboutPictu
         Canvas canvas;
         platform::draw_caption_bar({canvas.pixels.data(), BOX_W, PICTURE_Y, BOX_W}, caption_utf8);
         draw_picture(&canvas, picture);
+        draw_english(&canvas, english);
         bool pressed = false;
         draw_button(&canvas, pressed);
         box.show(canvas.pixels);

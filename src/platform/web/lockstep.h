@@ -39,8 +39,9 @@ class LockstepPlatform final : public Platform {
                     BoxIcon icon, BoxButtons buttons, bool owner_window) override {
         return headless_.message_box(text_utf8, english, caption_utf8, icon, buttons, owner_window);
     }
-    void about_box(const char* caption_utf8, const AboutPicture& picture) override {
-        headless_.about_box(caption_utf8, picture);
+    void about_box(const char* caption_utf8, const char* english,
+                   const AboutPicture& picture) override {
+        headless_.about_box(caption_utf8, english, picture);
     }
 
     uint32_t time_get_time() override { return headless_.time_get_time(); }

@@ -452,16 +452,17 @@
     closeOpenBox = () => closeBox(boxAnswer, wakeUp);
     // The page's line says what the box says, not a hint that is no longer true.
     hintUnderBox = hintKind;
-    showMessage(`${caption}: ${oneLine(english)}`);
+    showMessage(oneLine(english));
     boxEl.showModal();
     row.firstChild.focus();
   }
 
   // The about box closes through its "OK!" button only: Escape does nothing, and a close
   // the browser forces opens it again.
-  function aboutBox(caption, rgba, w, h, closed) {
+  function aboutBox(caption, english, rgba, w, h, closed) {
     flushPicture();
     byId('about-caption').textContent = caption;
+    byId('about-english').textContent = english;
     const canvas = byId('about-picture');
     const context = canvas.getContext('2d');
     if (w > 0 && h > 0) {

@@ -36,7 +36,8 @@ void hg_js_wait(double ms);
 int32_t hg_js_message_box(const char* text, const char* english, const char* caption, int32_t icon,
                           int32_t buttons);
 // The modal about box: the picture (w x h RGBA) and one "OK!" button.
-void hg_js_about_box(const char* caption, const uint8_t* rgba, int32_t w, int32_t h);
+void hg_js_about_box(const char* caption, const char* english, const uint8_t* rgba, int32_t w,
+                     int32_t h);
 
 // ---------------------------------------------------------------- input
 // The inputs the browser's gamepads (standard mapping) hold now, one bit each, all pads

@@ -53,11 +53,12 @@ mergeInto(LibraryManager.library, {
     });
   },
   hg_js_about_box__deps: ['$Asyncify', '$hgBytes'],
-  hg_js_about_box: function (caption, rgba, w, h) {
+  hg_js_about_box: function (caption, english, rgba, w, h) {
     var c = UTF8ToString(caption);
+    var e = UTF8ToString(english);
     var pixels = hgBytes(rgba, w * h * 4).slice();
     return Asyncify.handleSleep(function (wakeUp) {
-      Module['hgPage'].aboutBox(c, pixels, w, h, function () {
+      Module['hgPage'].aboutBox(c, e, pixels, w, h, function () {
         wakeUp(0);
       });
     });

@@ -328,7 +328,8 @@ int WebPlatform::message_box(const char* text_utf8, const char* english, const c
     return answer;
 }
 
-void WebPlatform::about_box(const char* caption_utf8, const AboutPicture& picture) {
+void WebPlatform::about_box(const char* caption_utf8, const char* english,
+                            const AboutPicture& picture) {
     const bool has_picture = picture.pixels != nullptr && picture.width > 0 && picture.height > 0;
     std::vector<uint8_t> rgba;
     if (has_picture) {
@@ -343,7 +344,7 @@ void WebPlatform::about_box(const char* caption_utf8, const AboutPicture& pictur
         }
     }
     modal_ = true;
-    hg_js_about_box(caption_utf8, rgba.data(), has_picture ? picture.width : 0,
+    hg_js_about_box(caption_utf8, english, rgba.data(), has_picture ? picture.width : 0,
                     has_picture ? picture.height : 0);
     modal_ = false;
     after_modal_box();

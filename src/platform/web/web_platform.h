@@ -57,7 +57,8 @@ class WebPlatform final : public Platform {
 
     int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
                     BoxIcon icon, BoxButtons buttons, bool owner_window) override;
-    void about_box(const char* caption_utf8, const AboutPicture& picture) override;
+    void about_box(const char* caption_utf8, const char* english,
+                   const AboutPicture& picture) override;
 
     uint32_t time_get_time() override;
     uint32_t get_tick_count() override { return time_get_time(); }
