@@ -345,7 +345,7 @@ void RaceKeeper::keep_race() {
     files_.write_beside_settings(LAST_RACE, bytes);
 }
 
-int play_keeping_races(platform::Platform& backend, const std::function<void(const Game&)>& then) {
+int play_keeping_races(platform::Platform& backend, const FrameHook& then) {
     Recorder recorder;
     RecordingPlatform plat(backend, recorder);
     RaceKeeper keeper(recorder, backend.files());
@@ -355,10 +355,10 @@ int play_keeping_races(platform::Platform& backend, const std::function<void(con
     g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
         recorder.frame(game, mode, s_mode, log);
         keeper.frame(game, mode, s_mode);
-        log = TraceLog();
         if (then) {
-            then(game);
+            then(game, mode, s_mode, log);
         }
+        log = TraceLog();
     };
     // Where the game may end without its close, the settings and the race so far are saved
     // as the close saves them.
@@ -370,6 +370,14 @@ int play_keeping_races(platform::Platform& backend, const std::function<void(con
     backend.on_sudden_end(nullptr);
     keeper.finish();
     return result;
+}
+
+int play_keeping_races(platform::Platform& backend, const std::function<void(const Game&)>& then) {
+    if (!then) {
+        return play_keeping_races(backend, FrameHook());
+    }
+    return play_keeping_races(
+        backend, FrameHook([&then](const Game& g, int32_t, int32_t, const TraceLog&) { then(g); }));
 }
 
 }  // namespace replay

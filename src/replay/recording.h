@@ -166,8 +166,14 @@ class RaceKeeper {
     bool data_hashed_ = false;
 };
 
+// What a run that keeps its races shows of each frame: the game, the mode and step that ran,
+// and the frame's trace events.
+using FrameHook =
+    std::function<void(const Game&, int32_t mode_ran, int32_t s_mode_ran, const TraceLog& log)>;
+
 // A whole run of the game on backend, recorded, its races kept beside the settings file;
 // then, when given, sees each frame. Gives the game's exit code.
+int play_keeping_races(platform::Platform& backend, const FrameHook& then);
 int play_keeping_races(platform::Platform& backend,
                        const std::function<void(const Game&)>& then = nullptr);
 
