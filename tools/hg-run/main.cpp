@@ -345,6 +345,9 @@ int main(int argc, char** argv) {
         // The game that keeps its races is the keeper's: a run that had frames was a run.
         destroyed = run.frame > 0;
     } else {
+        if (playback != nullptr) {
+            playback->attach(g);
+        }
         g.trace = &run.log;
         g.on_frame = [&run, &recorder, &race_first_tick](const Game& game, int32_t mode,
                                                          int32_t s_mode) {
