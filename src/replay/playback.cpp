@@ -271,7 +271,7 @@ void PlaybackPlatform::restore_snapshot() {
     Game& g = *game_;
     Snapshot s;
     std::string why;
-    if (!decode_snapshot(file_.snapshot, reference_state(take_state(g)), &s, &why)) {
+    if (!decode_snapshot(file_.snapshot, take_state(g), &s, &why)) {
         leave(why);
         return;
     }
@@ -292,6 +292,9 @@ void PlaybackPlatform::restore_snapshot() {
     if (full_state_hash(restored) != full_state_hash(s)) {
         leave("the game does not take its snapshot's state");
         return;
+    }
+    if (g.trace != nullptr) {
+        *g.trace = s.trace;
     }
     ticks_ = s.tick + 1;
     hash_ = s.state_hash;

@@ -325,8 +325,9 @@ bool RecordingPlatform::RecordedFiles::write_settings(const char* name, std::vec
 
 // ---------------------------------------------------------------- keeping the races
 
-RaceKeeper::RaceKeeper(Game& g, Recorder& recorder, RecordingPlatform& plat, platform::Files& files)
-    : game_(g), recorder_(recorder), plat_(plat), files_(files) {
+RaceKeeper::RaceKeeper(Game& g, Recorder& recorder, RecordingPlatform& plat, platform::Files& files,
+                       size_t race_bytes)
+    : game_(g), recorder_(recorder), plat_(plat), files_(files), race_bytes_(race_bytes) {
     for (const char* name : {BEST_LAP, LAST_RACE}) {
         files_.remove_killed_writes_beside(name);
     }
@@ -353,6 +354,10 @@ void RaceKeeper::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran) {
         race_.best_lap = best;
     }
     last_best_ = best;
+    if (race_.first_tick >= 0 && last_cont_f_ == 0 && r->m_timer.cont_f != 0) {
+        race_.lap_started = true;
+    }
+    last_cont_f_ = r->m_timer.cont_f;
     if (mode_ran == MODE_RACE && s_mode_ran == SMODE_INIT) {
         race_ = Race();
         race_.first_tick = recorder_.tick();
@@ -379,9 +384,14 @@ void RaceKeeper::between_ticks() {
         files_.remove_beside_settings(BEST_LAP);
         pending_lap_ = 0;
     }
-    if (race_.first_tick >= 0 && race_.snapshot.empty() && race_.last_frame_raced) {
+    if (race_.first_tick >= 0 && race_.last_frame_raced &&
+        (race_.snapshot.empty() || (race_.lap_started && recorder_.events_kept() > race_bytes_))) {
+        // At the race's start, or at the start of a lap when the race has grown too long:
+        // the recording holds no best lap from before.
         take_snapshot();
+        race_.best_lap = 0;
     }
+    race_.lap_started = false;
     if (new_best_) {
         new_best_ = false;
         save_best_lap();
@@ -396,18 +406,22 @@ void RaceKeeper::between_ticks() {
 }
 
 void RaceKeeper::take_snapshot() {
-    if (reference_.empty()) {
-        reference_ = reference_state(booted_);
+    if (!startup_hashed_) {
         startup_hash_ = startup_hash(game_);
+        startup_hashed_ = true;
     }
     Snapshot s;
     s.tick = recorder_.tick();
     s.state_hash = recorder_.state_hash();
     s.last_clock = recorder_.last_clock();
     std::copy(plat_.held(), plat_.held() + 256, s.held.begin());
+    if (game_.trace != nullptr) {
+        s.trace = *game_.trace;
+    }
     s.startup_hash = startup_hash_;
+    s.course_steps = course_steps(game_);
     s.state = take_state(game_);
-    race_.snapshot = encode_snapshot(s, reference_);
+    race_.snapshot = encode_snapshot(s, booted_);
     // The race plays from here: what came before it is needed no more.
     recorder_.drop_since_startup();
 }

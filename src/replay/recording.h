@@ -44,6 +44,8 @@ class Recorder {
     // The tick under way (-1 before the first), and the ticks so far.
     int64_t tick() const { return ticks_ - 1; }
     int64_t ticks() const { return ticks_; }
+    // The events since the start-up (or the last drop).
+    size_t events_kept() const { return events_.size() - startup_bytes_; }
     uint64_t state_hash() const { return hash_; }
     // The last millisecond reading the game was given.
     uint32_t last_clock() const { return last_clock_; }
@@ -180,14 +182,21 @@ class RecordingPlatform final : public platform::Platform {
 // ahead, whose lap the next write of the settings takes; two games at once end with the
 // better lap and its recording; and a recording that cannot be written is reported, with
 // no recording of another lap left beside the best lap.
+//
+// A race that goes on for very long (a key held down for hours) is kept from the start of a
+// later lap: once its events pass race_bytes, a new snapshot is taken as the next lap
+// starts. So no recording grows past about that, and a browser's storage never fills.
 class RaceKeeper {
   public:
     static constexpr const char* LAST_RACE = "quorl008-last.hgr";
     static constexpr const char* BEST_LAP = "quorl008-best.hgr";
+    // About forty laps.
+    static constexpr size_t RACE_BYTES = 256 * 1024;
 
     // Keeps the races of g, which plat records; takes its place between plat's messages
     // and in each write of the settings.
-    RaceKeeper(Game& g, Recorder& recorder, RecordingPlatform& plat, platform::Files& files);
+    RaceKeeper(Game& g, Recorder& recorder, RecordingPlatform& plat, platform::Files& files,
+               size_t race_bytes = RACE_BYTES);
     // After each frame (after the recorder has seen it).
     void frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran);
     // At the end of the run: a race still under way is kept as it stands.
@@ -199,6 +208,7 @@ class RaceKeeper {
     struct Race {
         int64_t first_tick = -1;        // its preparation; -1: no race under way
         bool last_frame_raced = false;  // the tick's last frame ran the race
+        bool lap_started = false;       // a lap started in the tick
         std::vector<uint8_t> snapshot;  // taken at the end of its first raced tick
         bool left = false;
         int32_t best_lap = 0;  // the new best lap it set
@@ -219,12 +229,14 @@ class RaceKeeper {
     Recorder& recorder_;
     RecordingPlatform& plat_;
     platform::Files& files_;
+    size_t race_bytes_;
     Race race_;
-    std::vector<uint8_t> booted_;     // the game's state as its start-up left it
-    std::vector<uint8_t> reference_;  // the state snapshots are stored against
+    std::vector<uint8_t> booted_;  // the game's state as its start-up left it
     uint64_t startup_hash_ = 0;
+    bool startup_hashed_ = false;
     bool data_hashed_ = false;
     int32_t last_best_ = -1;
+    int16_t last_cont_f_ = 0;
     bool new_best_ = false;  // a best lap ended in this tick
     bool forget_ = false;    // E with Space forgot the best lap in this tick
     bool forgot_ = false;    // and this run's best lap replaces the saved one

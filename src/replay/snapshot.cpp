@@ -1,6 +1,7 @@
 #include "replay/snapshot.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -582,7 +583,47 @@ uint64_t startup_hash(const Game& g) {
     return h;
 }
 
-std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted) {
+namespace {
+
+// The start slot's element after a race's preparation, and the steps after which the slots
+// and the course position come round together (150 slots, 410 rows of ten rings).
+constexpr int32_t PREPARED_SLOT0 = 120;
+constexpr uint32_t COURSE_CYCLE = 12300;
+constexpr uint32_t LAP_STEPS = 4100;
+
+// One ring step of the course, as the scroll makes it: the slots move on, and every tenth
+// step loads the next row into the slots that came round.
+void step_course(RINGWALLWORK* ring, RINGWALLMAPWORK* map) {
+    ring->slot0 = (ring->slot0 + 1) % RING_SLOTS;
+    map->map_cont += 1;
+    if (map->map_cont < 10) {
+        return;
+    }
+    map->map_cont = 0;
+    map->map_p += 1;
+    if (map->map_p >= MAPDATA_ROWS || mapdata[map->map_p].atb == ATB_END) {
+        map->map_p = 0;
+    }
+    set_frontscr(ring, &mapdata[map->map_p], 0);
+}
+
+}  // namespace
+
+uint32_t course_steps(const Game& g) {
+    const WorkRecords& r = *g.records;
+    const auto row_steps =
+        static_cast<uint32_t>(r.mapwork.map_p * 10 + r.mapwork.map_cont) % LAP_STEPS;
+    const auto slot_steps =
+        static_cast<uint32_t>((r.ring.slot0 - PREPARED_SLOT0 + RING_SLOTS) % RING_SLOTS);
+    for (uint32_t k = row_steps; k < COURSE_CYCLE; k += LAP_STEPS) {
+        if (k % RING_SLOTS == slot_steps) {
+            return k;
+        }
+    }
+    return 0;  // a position no scroll reaches: the snapshot packs less well, no more
+}
+
+std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted, uint32_t steps) {
     Game g;
     g.records = std::make_unique<WorkRecords>();
     WorkRecords& r = *g.records;
@@ -592,6 +633,9 @@ std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted) {
     // The race's preparation loads the course from the texture table.
     set_v_bmp(&r.ring);
     prepare_race_records(r);
+    for (uint32_t i = 0; i < steps % COURSE_CYCLE; ++i) {
+        step_course(&r.ring, &r.mapwork);
+    }
     return take_state(g);
 }
 
@@ -609,6 +653,23 @@ uint32_t hash4(const uint8_t* p) {
     const uint32_t v =
         uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     return (v * 2654435761u) >> (32 - HASH_BITS);
+}
+
+// A run this long is taken as it is; of a match, this many places at each end are kept to
+// match again.
+constexpr size_t LONG_RUN = 32;
+constexpr size_t MATCH_ENDS = 16;
+
+// How many bytes from at repeat the byte before it.
+size_t run_at(const std::vector<uint8_t>& bytes, size_t at) {
+    if (at == 0) {
+        return 0;
+    }
+    size_t n = 0;
+    while (at + n < bytes.size() && bytes[at + n] == bytes[at - 1]) {
+        ++n;
+    }
+    return n;
 }
 
 // The longest match for bytes[at..] at an earlier place.
@@ -702,7 +763,10 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& bytes) {
     size_t literals_from = 0;
     size_t at = 0;
     while (at < bytes.size()) {
-        const Match m = matcher.longest(at);
+        // The state against its reference is mostly zeros: a long run of the byte before
+        // is taken at once, without a search along it.
+        const size_t run = run_at(bytes, at);
+        const Match m = run >= LONG_RUN ? Match{run, 1} : matcher.longest(at);
         if (m.length < MIN_MATCH) {
             matcher.insert(at);
             ++at;
@@ -713,8 +777,11 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& bytes) {
                    bytes.begin() + static_cast<ptrdiff_t>(at));
         put_varint(&out, m.length - MIN_MATCH);
         put_varint(&out, m.distance - 1);
+        // A long match's ends are places to match again; its middle is left out.
         for (size_t i = 0; i < m.length; ++i) {
-            matcher.insert(at + i);
+            if (i < MATCH_ENDS || m.length - i <= MATCH_ENDS) {
+                matcher.insert(at + i);
+            }
         }
         at += m.length;
         literals_from = at;
@@ -765,9 +832,13 @@ void put_le(std::vector<uint8_t>* out, uint64_t v, int bytes) {
     }
 }
 
+// The trace's events are a few names: a longer text is not one.
+constexpr size_t MAX_TRACE_BYTES = 4096;
+
 // The snapshot's fields before its state, as they are stored and hashed: the tick, the state
 // hash, the last clock reading, the held keys (a count of two bytes and the key codes), the
-// start-up's hash.
+// trace's events (a length of two bytes and the text) and music hits (four bytes), the
+// start-up's hash, the steps the reference's course is scrolled on by.
 std::vector<uint8_t> head_of(const Snapshot& s) {
     std::vector<uint8_t> out;
     put_le(&out, static_cast<uint64_t>(s.tick), 8);
@@ -781,7 +852,11 @@ std::vector<uint8_t> head_of(const Snapshot& s) {
     }
     put_le(&out, held.size(), 2);
     out.insert(out.end(), held.begin(), held.end());
+    put_le(&out, s.trace.events.size(), 2);
+    out.insert(out.end(), s.trace.events.begin(), s.trace.events.end());
+    put_le(&out, static_cast<uint32_t>(s.trace.music), 4);
     put_le(&out, s.startup_hash, 8);
+    put_le(&out, s.course_steps, 4);
     return out;
 }
 
@@ -841,7 +916,29 @@ bool read_head(SnapshotReader& r, Snapshot* s) {
         }
         s->held[vk] = true;
     }
-    return r.le(&s->startup_hash, 8);
+    uint64_t events = 0;
+    uint64_t music = 0;
+    if (!r.le(&events, 2) || events > MAX_TRACE_BYTES || events > r.left()) {
+        return false;
+    }
+    for (uint64_t i = 0; i < events; ++i) {
+        uint8_t c = 0;
+        // The trace's own text: names and quoted box texts, no control character.
+        if (!r.byte(&c) || c < 0x20 || c == 0x7F) {
+            return false;
+        }
+        s->trace.events += static_cast<char>(c);
+    }
+    if (!r.le(&music, 4) || music > INT32_MAX) {
+        return false;
+    }
+    s->trace.music = static_cast<int>(music);
+    uint64_t steps = 0;
+    if (!r.le(&s->startup_hash, 8) || !r.le(&steps, 4) || steps >= COURSE_CYCLE) {
+        return false;
+    }
+    s->course_steps = static_cast<uint32_t>(steps);
+    return true;
 }
 
 }  // namespace
@@ -854,7 +951,8 @@ uint64_t full_state_hash(const Snapshot& s) {
 
 // The head, the full state hash, the state's length, then the state against the reference,
 // packed.
-std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_t>& reference) {
+std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_t>& booted) {
+    const std::vector<uint8_t> reference = reference_state(booted, s.course_steps);
     std::vector<uint8_t> out = head_of(s);
     put_le(&out, full_state_hash(s), 8);
     put_le(&out, s.state.size(), 4);
@@ -863,21 +961,22 @@ std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_
     return out;
 }
 
-bool decode_snapshot(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& reference,
+bool decode_snapshot(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& booted,
                      Snapshot* s, std::string* why) {
     *s = Snapshot();
     SnapshotReader r(bytes);
     uint64_t stored = 0;
     uint64_t size = 0;
     if (!read_head(r, s) || !r.le(&stored, 8) || !r.le(&size, 4)) {
-        *why = "its snapshot is cut short";
+        *why = "its snapshot is cut short or damaged";
         return false;
     }
     // Exactly this build's state, and nothing that would be made larger.
-    if (size != state_bytes() || reference.size() != size) {
+    if (size != state_bytes() || booted.size() != size) {
         *why = "its snapshot holds another game's state";
         return false;
     }
+    const std::vector<uint8_t> reference = reference_state(booted, s->course_steps);
     if (!unpack(r.rest(), r.left(), static_cast<size_t>(size), &s->state)) {
         *why = "its snapshot's state is damaged";
         return false;

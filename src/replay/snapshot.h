@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/trace.h"
+
 struct Game;
 
 namespace replay {
@@ -26,8 +28,12 @@ struct Snapshot {
     uint64_t state_hash = 0;          // the recording's state hash after that tick (replay_state.h)
     uint32_t last_clock = 0;          // the last millisecond reading the game was given
     std::array<bool, 256> held = {};  // the keys held as the game sees them
-    uint64_t startup_hash = 0;        // what the start-up built (startup_hash)
-    std::vector<uint8_t> state;       // the game's state, as take_state gives it
+    // What the trace has noted since the tick's last frame (the keys of every mode ask for
+    // effects after it): the next frame's line shows it, and the state hash takes it.
+    TraceLog trace;
+    uint64_t startup_hash = 0;   // what the start-up built (startup_hash)
+    uint32_t course_steps = 0;   // where the state's reference has its course (course_steps)
+    std::vector<uint8_t> state;  // the game's state, as take_state gives it
 };
 
 // The game's state, field by field, little-endian: always state_bytes() long.
@@ -40,18 +46,24 @@ bool put_state(Game& g, const std::vector<uint8_t>& state, std::string* why);
 // A hash of what the start-up builds from the data files and the program's tables.
 uint64_t startup_hash(const Game& g);
 
-// The state the snapshot's is stored against: the booted game's (take_state just after the
-// start-up) with a race prepared, as both the recording and the playback can make it.
-std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted);
+// The state the snapshot's is stored against, as both the recording and the playback can
+// make it: the booted game's (take_state just after the start-up) with a race prepared and
+// its course scrolled on by steps ring steps. It packs the state, and nothing else: any
+// reference gives the same state back.
+std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted, uint32_t steps);
+// The ring steps after a race's preparation that bring the course where the game has it:
+// with the reference there, the slots of a race far from its start are stored as little.
+uint32_t course_steps(const Game& g);
 
 // A hash of everything the snapshot holds, the state included.
 uint64_t full_state_hash(const Snapshot& s);
 
-// The snapshot's bytes in a replay file, the state stored against reference.
-std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_t>& reference);
+// The snapshot's bytes in a replay file, the state stored against its reference, made from
+// the booted state.
+std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_t>& booted);
 // False with a reason for bytes that are not a whole snapshot, or whose full state hash
 // does not match what they hold.
-bool decode_snapshot(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& reference,
+bool decode_snapshot(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& booted,
                      Snapshot* s, std::string* why);
 
 // The packing of the state: LZ77 over its bytes. unpack fails on anything that does not

@@ -3,6 +3,7 @@
 // foreign file is refused; the best lap's recording follows the best lap.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -513,6 +514,53 @@ TEST_F(KeptRaces, ARecordingAheadOfTheSettingsGivesThemItsLap) {
     ASSERT_GT(laps_of(kept(LAST_RACE))[0], lap);
     EXPECT_EQ(saved_best(), lap);
     EXPECT_EQ(kept(BEST_LAP), recording);
+}
+
+// A race that goes on and on is kept from the start of a later lap once its events pass
+// the keeper's limit: two laps, with a limit the first lap passes, and Escape as the second
+// ends.
+TEST_F(KeptRaces, AVeryLongRaceIsKeptFromTheStartOfALaterLap) {
+    const PLAYERWORK* player = nullptr;
+    std::vector<int32_t> laps;
+    HeadlessOptions o;
+    o.files = &files;
+    o.ticks = 2500;
+    o.tick_input = [&](int64_t tick, std::vector<platform::KeyLine>* lines) {
+        std::vector<uint8_t> held;
+        if (tick >= 100 && tick < 103) {
+            held = {'S'};
+        } else if (laps.size() == 2) {
+            held = {platform::vk::ESCAPE};
+        } else if (tick >= 103) {
+            held = pilot_keys(*player);
+        }
+        lines->push_back({tick, false, held});
+        return true;
+    };
+    platform::HeadlessPlatform headless(std::move(o));
+    replay::Recorder recorder;
+    replay::RecordingPlatform plat(headless, recorder);
+    Game g;
+    replay::RaceKeeper keeper(g, recorder, plat, files, 4000);
+    TraceLog log;
+    g.trace = &log;
+    LapWatch watch;
+    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
+        player = &game.records->player;
+        recorder.frame(game, mode, s_mode, log);
+        keeper.frame(game, mode, s_mode);
+        if (const int32_t lap = watch.frame(game); lap > 0) {
+            laps.push_back(lap);
+        }
+        log = TraceLog();
+    };
+    WinMain(g, plat);
+    keeper.finish();
+    ASSERT_EQ(laps.size(), 2u);
+    // The last race holds the second lap only: it was kept from the second lap's start.
+    EXPECT_EQ(laps_of(kept(LAST_RACE)), std::vector<int32_t>{laps[1]});
+    // The best lap's recording holds its lap, from wherever its race was kept.
+    EXPECT_EQ(laps_of(kept(BEST_LAP)), std::vector<int32_t>{saved_best()});
 }
 
 // With room for one recording only, the best lap's goes before the last race's.

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/checksums.h"
 #include "platform/headless/headless.h"
 #include "replay/recording.h"
 #include "replay/replay_file.h"
@@ -207,6 +208,41 @@ TEST_F(DamagedRecordings, EachDamageFailsTheVerifyNamingItsTickAndCause) {
         EXPECT_NE(out_.find("replay: diverges at tick "), std::string::npos) << out_;
         EXPECT_NE(out_.find(c.cause), std::string::npos) << out_;
     }
+}
+
+// The recording of a lap in the tree: its state hashes are pinned here. The hashed state
+// belongs to the format, and this run's hash has stayed the same since the first version.
+TEST_F(DamagedRecordings, TheLapInTheTreeVerifiesWithItsPinnedHash) {
+    const fs::path lap = fs::path(HG_SOURCE_DIR) / "tools/targets/lap.hgr";
+    std::ifstream in(lap, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    ReplayFile file;
+    std::string why;
+    ASSERT_TRUE(replay::decode_replay(bytes.data(), bytes.size(), &file, &why)) << why;
+    EXPECT_EQ(file.header.final_hash, 0xe89c95b834738182u);
+    EXPECT_EQ(verify(file), 0) << out_;
+    EXPECT_EQ(out_,
+              "lap 1: 39160 ms (0'39\"160)\n"
+              "state hash e89c95b834738182 after 1194 ticks, 18 checks passed\n");
+    // The same file in the first version's number: refused, naming its version.
+    std::vector<uint8_t> old = bytes;
+    old[8] = 1;
+    old.resize(old.size() - 4);
+    const uint32_t crc = crc32(old.data(), old.size());
+    for (int i = 0; i < 4; ++i) {
+        old.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+    }
+    const fs::path path = top_ / "old.hgr";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(old.data()), static_cast<std::streamsize>(old.size()));
+    const int status = std::system(("'" + hg_run.string() + "' --dir '" + (top_ / "run").string() +
+                                    "' --replay '" + path.string() +
+                                    "' --verify --no-settings 2>'" + (top_ / "err").string() + "'")
+                                       .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(read_text(top_ / "err").find("format version 1, which this build does not play"),
+              std::string::npos)
+        << read_text(top_ / "err");
 }
 
 // What the file holds as text is printed with its control characters escaped.
