@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -292,6 +293,33 @@ TEST_F(KeepingRuns, ASettingsDirectoryThatIsAFileLosesTheRecordingsWithAMessage)
     EXPECT_NE(err.find("quorl008-last.hgr: cannot be written"), std::string::npos) << err;
     settings_ = top_ / "run";
     EXPECT_EQ(saved_best(), fast.lap);
+}
+
+// What writes of the recordings left when they were killed (a temporary beside each) goes
+// when the next game starts, as the settings' own temporaries go; other files stay, and so
+// does a temporary younger than the game, which another game may be writing.
+TEST_F(KeepingRuns, TheTemporariesOfKilledRecordingWritesGoAtTheNextStart) {
+    fs::create_directories(settings_dir());
+    const auto make = [this](const char* name, fs::file_time_type when) {
+        std::ofstream(settings_dir() / name) << "left by a killed write";
+        fs::last_write_time(settings_dir() / name, when);
+    };
+    const fs::file_time_type an_hour_ago = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const fs::file_time_type in_an_hour = fs::file_time_type::clock::now() + std::chrono::hours(1);
+    make("quorl008-best.hgr.Ab12Cd", an_hour_ago);
+    make("quorl008-last.hgr.zZ9yY8", an_hour_ago);
+    make("quorl008-best.hgr.Young1", in_an_hour);
+    make("quorl008-best.hgr.notes.txt", an_hour_ago);
+    make("quorl008-best.hgr.Ab12C", an_hour_ago);
+    Flight idle;
+    idle.keys = "0\n";
+    idle.ticks = 5;
+    ASSERT_EQ(shell(game(idle, "idle", "")), 0) << read_text(top_ / "idle.err");
+    EXPECT_FALSE(fs::exists(settings_dir() / "quorl008-best.hgr.Ab12Cd"));
+    EXPECT_FALSE(fs::exists(settings_dir() / "quorl008-last.hgr.zZ9yY8"));
+    EXPECT_TRUE(fs::exists(settings_dir() / "quorl008-best.hgr.Young1"));
+    EXPECT_TRUE(fs::exists(settings_dir() / "quorl008-best.hgr.notes.txt"));
+    EXPECT_TRUE(fs::exists(settings_dir() / "quorl008-best.hgr.Ab12C"));
 }
 
 }  // namespace
