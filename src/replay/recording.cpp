@@ -480,6 +480,7 @@ void RaceKeeper::settings_write(const std::vector<uint8_t>& on_disk, std::vector
     if (kept > 0 && kept < ours) {
         write_le32(bytes->data() + 8, static_cast<uint32_t>(kept));
         pending_lap_ = 0;
+        pending_recording_.clear();
         return;
     }
     const int32_t theirs = real_best_lap(on_disk);
@@ -489,6 +490,7 @@ void RaceKeeper::settings_write(const std::vector<uint8_t>& on_disk, std::vector
         write_best_lap_recording();
     }
     pending_lap_ = 0;
+    pending_recording_.clear();
 }
 
 void RaceKeeper::write_best_lap_recording() {

@@ -688,7 +688,7 @@ class Matcher {
         if (bytes_.size() - at < MIN_MATCH) {
             return best;
         }
-        int64_t candidate = head_[hash4(bytes_.data() + at)];
+        int32_t candidate = head_[hash4(bytes_.data() + at)];
         for (int depth = 0; candidate >= 0 && depth < CHAIN_DEPTH; ++depth) {
             const auto from = static_cast<size_t>(candidate);
             size_t n = 0;
@@ -707,15 +707,16 @@ class Matcher {
         if (bytes_.size() - at < MIN_MATCH) {
             return;
         }
-        int64_t& h = head_[hash4(bytes_.data() + at)];
+        int32_t& h = head_[hash4(bytes_.data() + at)];
         prev_[at] = h;
-        h = static_cast<int64_t>(at);
+        h = static_cast<int32_t>(at);
     }
 
   private:
     const std::vector<uint8_t>& bytes_;
-    std::vector<int64_t> head_;
-    std::vector<int64_t> prev_;
+    // Places as 32-bit numbers: a state is far below 2^31 bytes.
+    std::vector<int32_t> head_;
+    std::vector<int32_t> prev_;
 };
 
 // Reads the packed tokens, never past their end.
@@ -832,8 +833,9 @@ void put_le(std::vector<uint8_t>* out, uint64_t v, int bytes) {
     }
 }
 
-// The trace's events are a few names: a longer text is not one.
+// The trace's events are a few names, and its hits a few: more is not the trace's.
 constexpr size_t MAX_TRACE_BYTES = 4096;
+constexpr uint64_t MAX_TRACE_HITS = 65536;
 
 // The snapshot's fields before its state, as they are stored and hashed: the tick, the state
 // hash, the last clock reading, the held keys (a count of two bytes and the key codes), the
@@ -929,7 +931,7 @@ bool read_head(SnapshotReader& r, Snapshot* s) {
         }
         s->trace.events += static_cast<char>(c);
     }
-    if (!r.le(&music, 4) || music > INT32_MAX) {
+    if (!r.le(&music, 4) || music > MAX_TRACE_HITS) {
         return false;
     }
     s->trace.music = static_cast<int>(music);
