@@ -607,22 +607,7 @@ void step_course(RINGWALLWORK* ring, RINGWALLMAPWORK* map) {
     set_frontscr(ring, &mapdata[map->map_p], 0);
 }
 
-}  // namespace
-
-uint32_t course_steps(const Game& g) {
-    const WorkRecords& r = *g.records;
-    const auto row_steps =
-        static_cast<uint32_t>(r.mapwork.map_p * 10 + r.mapwork.map_cont) % LAP_STEPS;
-    const auto slot_steps =
-        static_cast<uint32_t>((r.ring.slot0 - PREPARED_SLOT0 + RING_SLOTS) % RING_SLOTS);
-    for (uint32_t k = row_steps; k < COURSE_CYCLE; k += LAP_STEPS) {
-        if (k % RING_SLOTS == slot_steps) {
-            return k;
-        }
-    }
-    return 0;  // a position no scroll reaches: the snapshot packs less well, no more
-}
-
+// The state a snapshot's is stored against (encode_snapshot).
 std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted, uint32_t steps) {
     Game g;
     g.records = std::make_unique<WorkRecords>();
@@ -637,6 +622,22 @@ std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted, uint32_
         step_course(&r.ring, &r.mapwork);
     }
     return take_state(g);
+}
+
+}  // namespace
+
+uint32_t course_steps(const Game& g) {
+    const WorkRecords& r = *g.records;
+    const auto row_steps =
+        static_cast<uint32_t>(r.mapwork.map_p * 10 + r.mapwork.map_cont) % LAP_STEPS;
+    const auto slot_steps =
+        static_cast<uint32_t>((r.ring.slot0 - PREPARED_SLOT0 + RING_SLOTS) % RING_SLOTS);
+    for (uint32_t k = row_steps; k < COURSE_CYCLE; k += LAP_STEPS) {
+        if (k % RING_SLOTS == slot_steps) {
+            return k;
+        }
+    }
+    return 0;  // a position no scroll reaches: the snapshot packs less well, no more
 }
 
 // ---------------------------------------------------------------- packing
@@ -753,11 +754,10 @@ class TokenReader {
     size_t at_ = 0;
 };
 
-}  // namespace
-
-// Tokens: a count of literal bytes and the bytes, then, unless the output is whole, a match:
-// its length less MIN_MATCH and its distance less one, both varints. A match may overlap
-// the bytes it makes (a run of one byte is a match at distance 1).
+// The packing of a state, LZ77. Tokens: a count of literal bytes and the bytes, then, unless
+// the output is whole, a match: its length less MIN_MATCH and its distance less one, both
+// varints. A match may overlap the bytes it makes (a run of one byte is a match at distance
+// 1).
 std::vector<uint8_t> pack(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> out;
     Matcher matcher(bytes);
@@ -792,6 +792,7 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
+// Fails on anything that does not give exactly size bytes.
 bool unpack(const uint8_t* p, size_t n, size_t size, std::vector<uint8_t>* out) {
     out->clear();
     out->reserve(size);
@@ -824,8 +825,6 @@ bool unpack(const uint8_t* p, size_t n, size_t size, std::vector<uint8_t>* out) 
 }
 
 // ---------------------------------------------------------------- the snapshot's bytes
-
-namespace {
 
 void put_le(std::vector<uint8_t>* out, uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) {

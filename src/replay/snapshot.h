@@ -46,29 +46,23 @@ bool put_state(Game& g, const std::vector<uint8_t>& state, std::string* why);
 // A hash of what the start-up builds from the data files and the program's tables.
 uint64_t startup_hash(const Game& g);
 
-// The state the snapshot's is stored against, as both the recording and the playback can
-// make it: the booted game's (take_state just after the start-up) with a race prepared and
-// its course scrolled on by steps ring steps. It packs the state, and nothing else: any
-// reference gives the same state back.
-std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted, uint32_t steps);
 // The ring steps after a race's preparation that bring the course where the game has it:
-// with the reference there, the slots of a race far from its start are stored as little.
+// with the state's reference there (encode_snapshot), the slots of a race far from its
+// start are stored as little.
 uint32_t course_steps(const Game& g);
 
 // A hash of everything the snapshot holds, the state included.
 uint64_t full_state_hash(const Snapshot& s);
 
-// The snapshot's bytes in a replay file, the state stored against its reference, made from
-// the booted state.
+// The snapshot's bytes in a replay file. Its state is stored against a reference both the
+// recording and the playback can make: booted (take_state just after the start-up) with a
+// race prepared and its course scrolled on by the snapshot's course steps; the difference
+// is packed (LZ77). The reference packs the state, and nothing else: any reference gives
+// the same state back.
 std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_t>& booted);
 // False with a reason for bytes that are not a whole snapshot, or whose full state hash
 // does not match what they hold.
 bool decode_snapshot(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& booted,
                      Snapshot* s, std::string* why);
-
-// The packing of the state: LZ77 over its bytes. unpack fails on anything that does not
-// give exactly size bytes.
-std::vector<uint8_t> pack(const std::vector<uint8_t>& bytes);
-bool unpack(const uint8_t* p, size_t n, size_t size, std::vector<uint8_t>* out);
 
 }  // namespace replay
