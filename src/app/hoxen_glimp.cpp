@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
             std::fputs(desktop_help().c_str(), stdout);
             return EXIT_PLAYED;
         case Action::Version:
-            std::printf("%s\n", replay::build_identity().c_str());
+            std::printf("%s\nbuild: %s\n", replay::build_identity().c_str(),
+                        replay::build_description().c_str());
             return EXIT_PLAYED;
         case Action::Wrong:
             std::fprintf(stderr, "hoxen-glimp: %s\n%s", command.wrong.c_str(),

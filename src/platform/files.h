@@ -56,6 +56,13 @@ class Files {
     // where the settings are written; false when they cannot be.
     virtual bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) = 0;
     virtual bool remove_beside_settings(const char* name) = 0;
+    // Such a file, at most max bytes; false when there is none that can be read.
+    virtual bool read_beside_settings(const char* name, size_t max,
+                                      std::vector<uint8_t>* bytes) = 0;
+    // Removes what writes of such a file that were killed left behind (their temporaries),
+    // unless another run is writing there now. A service whose writes leave nothing behind
+    // has nothing to do.
+    virtual void remove_killed_writes_beside(const char* /*name*/) {}
 };
 
 // The data file's contents, or false (bytes empty) on any fault.

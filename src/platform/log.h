@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -20,6 +21,11 @@ inline void log_line(const std::string& line) {
 // its translation in parentheses, each its own line.
 void log_box(const char* text_utf8, const char* english, const char* caption_utf8);
 std::string box_report(const char* text_utf8, const char* english, const char* caption_utf8);
+
+// Text that came from outside (a file, a recording, an input line), fit for a terminal:
+// control characters, and bytes that are not UTF-8, become \xNN (a backslash becomes \\), so
+// that no escape sequence in it reaches the terminal.
+std::string printable(std::string_view text);
 
 // The one setting of the log, made by a program's entry before it runs the game; null gives
 // standard error back.

@@ -82,4 +82,14 @@ bool MemoryFiles::remove_beside_settings(const char* name) {
     return settings_writable && beside.erase(name) > 0;
 }
 
+bool MemoryFiles::read_beside_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) {
+    const auto it = beside.find(name);
+    if (it == beside.end() || it->second.size() > max) {
+        bytes->clear();
+        return false;
+    }
+    *bytes = it->second;
+    return true;
+}
+
 }  // namespace platform

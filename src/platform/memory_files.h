@@ -27,6 +27,7 @@ class MemoryFiles final : public Files {
                         const SettingsMerge& merge) override;
     bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) override;
     bool remove_beside_settings(const char* name) override;
+    bool read_beside_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) override;
 
     // The settings file: none until one is written or set here.
     std::optional<std::vector<uint8_t>> settings;

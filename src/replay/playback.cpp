@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/log.h"
+#include "replay/replay_state.h"
+#include "replay/snapshot.h"
 #include "shell/game.h"
 #include "watch/watch.h"
 
@@ -66,14 +68,17 @@ void PlaybackPlatform::end_of_recording() {
     posted_.clear();
 }
 
+std::string PlaybackPlatform::last_tick_text() const {
+    return std::to_string(file_.header.ticks - 1);
+}
+
 bool PlaybackPlatform::expect(Tag tag, const char* call) {
     if (diverged_ || stopped_ || finished_) {
         return false;
     }
     if (events_.at_end()) {
-        // The recording ends where its race was left, perhaps within a tick.
-        finished_ = true;
-        end_of_recording();
+        // Within a tick, or between ticks where the game asks more than the messages.
+        leave("its events end before its last tick, " + last_tick_text());
         return false;
     }
     if (events_.peek() != static_cast<uint8_t>(tag)) {
@@ -85,13 +90,43 @@ bool PlaybackPlatform::expect(Tag tag, const char* call) {
     return true;
 }
 
+bool PlaybackPlatform::read_failed(const char* what) {
+    if (!events_.failed()) {
+        return false;
+    }
+    leave(std::string(what) + " runs past the end of its events");
+    return true;
+}
+
+void PlaybackPlatform::end_reached() {
+    if (ticks_ < file_.header.ticks) {
+        leave("its events end before its last tick, " + last_tick_text());
+    } else if (done_read_ != file_.done_bits) {
+        leave("its wave device's answers go on after its events");
+    } else if (hash_ != file_.header.final_hash) {
+        char why[128];
+        std::snprintf(why, sizeof why,
+                      "the state hash after its last tick is %016llx, the "
+                      "recording's %016llx",
+                      static_cast<unsigned long long>(hash_),
+                      static_cast<unsigned long long>(file_.header.final_hash));
+        leave(why);
+    } else {
+        finished_ = true;
+        end_of_recording();
+    }
+}
+
 bool PlaybackPlatform::answer(Question q, const char* call) {
     if (!expect(Tag::Answer, call)) {
         return false;
     }
     const uint8_t question = events_.byte();
     const uint8_t yes = events_.byte();
-    if (events_.failed() || question != static_cast<uint8_t>(q) || yes > 1) {
+    if (read_failed("an answer")) {
+        return false;
+    }
+    if (question != static_cast<uint8_t>(q) || yes > 1) {
         leave(std::string("the recording answers another question than ") + call);
         return false;
     }
@@ -100,16 +135,27 @@ bool PlaybackPlatform::answer(Question q, const char* call) {
 
 uint32_t PlaybackPlatform::clock(Tag tag) {
     if (expect(tag, tag == Tag::Clock ? "the clock" : "the tick count")) {
-        last_clock_ += static_cast<uint32_t>(events_.zigzag());
+        const int64_t difference = events_.zigzag();
+        if (!read_failed("a clock reading")) {
+            last_clock_ += static_cast<uint32_t>(difference);
+        }
     }
     return last_clock_;
 }
 
 void PlaybackPlatform::apply_held() {
-    while (events_.peek() == static_cast<uint8_t>(Tag::Held)) {
+    while (!diverged_ && events_.peek() == static_cast<uint8_t>(Tag::Held)) {
         events_.byte();
         const uint64_t n = events_.varint();
-        for (uint64_t i = 0; i < n && !events_.failed(); ++i) {
+        if (read_failed("a change of the held keys")) {
+            return;
+        }
+        if (n > events_.left()) {
+            leave("a change of the held keys of " + std::to_string(n) +
+                  " keys runs past the end of its events");
+            return;
+        }
+        for (uint64_t i = 0; i < n; ++i) {
             const uint8_t vk = events_.byte();
             held_[vk] = !held_[vk];
         }
@@ -151,7 +197,26 @@ platform::Message PlaybackPlatform::get_message() {
         }
         return {platform::Msg::Quit, 0};
     }
+    if (!file_.snapshot.empty() && !restored_) {
+        if (events_.position() > file_.startup_bytes) {
+            leave("its start-up does not end between two messages");
+            return get_message();
+        }
+        if (events_.position() == file_.startup_bytes) {
+            restore_snapshot();
+            if (diverged_) {
+                return get_message();
+            }
+        }
+    }
     apply_held();
+    if (diverged_) {
+        return get_message();
+    }
+    if (events_.at_end()) {
+        end_reached();
+        return get_message();
+    }
     if (events_.peek() == static_cast<uint8_t>(Tag::Timer)) {
         // Before the race the ticks run as fast as they can, but every so many the output
         // has its turn for one of its own: its window (a browser page) answers meanwhile,
@@ -160,6 +225,10 @@ platform::Message PlaybackPlatform::get_message() {
         const bool racing = ticks_ >= file_.header.race_first_tick;
         const bool turn = racing || (ticks_ > 0 && ticks_ % FAST_TICKS_A_TURN == 0);
         if (paced && turn && !wait_for_tick()) {
+            return get_message();
+        }
+        if (ticks_ >= file_.header.ticks) {
+            leave("its events go on after its last tick, " + last_tick_text());
             return get_message();
         }
         events_.byte();
@@ -171,11 +240,82 @@ platform::Message PlaybackPlatform::get_message() {
     }
     const uint8_t msg = events_.byte();
     const uint64_t wparam = events_.varint();
-    if (events_.failed() || msg > static_cast<uint8_t>(platform::Msg::Quit)) {
+    if (read_failed("a message")) {
+        return get_message();
+    }
+    if (msg > static_cast<uint8_t>(platform::Msg::Quit) || wparam > UINT32_MAX) {
         leave("a message the recording cannot hold");
         return get_message();
     }
+    if (msg == static_cast<uint8_t>(platform::Msg::Quit)) {
+        // The game ends here: nothing may follow, and its state is the recording's last.
+        if (wparam != 0) {
+            leave("its Quit message carries exit code " + std::to_string(wparam) +
+                  ", which the game never posts");
+        } else if (!events_.at_end()) {
+            leave("its events go on after the game has ended");
+        } else {
+            end_reached();
+        }
+        return {platform::Msg::Quit, 0};
+    }
     return {static_cast<platform::Msg>(msg), static_cast<uint32_t>(wparam)};
+}
+
+void PlaybackPlatform::restore_snapshot() {
+    restored_ = true;
+    if (game_ == nullptr || game_->records == nullptr || !game_->created) {
+        leave("its snapshot has no game to go into");
+        return;
+    }
+    Game& g = *game_;
+    Snapshot s;
+    std::string why;
+    if (!decode_snapshot(file_.snapshot, take_state(g), &s, &why)) {
+        leave(why);
+        return;
+    }
+    if (s.tick >= file_.header.ticks) {
+        leave("its snapshot is taken after its last tick, " + last_tick_text());
+        return;
+    }
+    if (s.startup_hash != startup_hash(g)) {
+        leave("the start-up did not build what its snapshot was taken on");
+        return;
+    }
+    if (!put_state(g, s.state, &why)) {
+        leave(why);
+        return;
+    }
+    Snapshot restored = s;
+    restored.state = take_state(g);
+    if (full_state_hash(restored) != full_state_hash(s)) {
+        leave("the game does not take its snapshot's state");
+        return;
+    }
+    if (g.trace != nullptr) {
+        *g.trace = s.trace;
+    }
+    ticks_ = s.tick + 1;
+    hash_ = s.state_hash;
+    last_clock_ = s.last_clock;
+    std::copy(s.held.begin(), s.held.end(), held_);
+    show_restored_row();
+}
+
+void PlaybackPlatform::show_restored_row() {
+    if (output_ == nullptr) {
+        return;
+    }
+    const Game& g = *game_;
+    const DISPMODEWORK& row = disp_mode[g.d_mode];
+    if (g.f_old_full != 0) {
+        output_->enter_fullscreen(row.win_wide, row.win_hight, row.bpp, g.d_mode);
+    } else {
+        output_->leave_fullscreen();
+        output_->place_window(g.winrect.left, g.winrect.top, row.win_wide, row.win_hight);
+    }
+    output_->show_cursor(g.f_Cursor != 0);
 }
 
 void PlaybackPlatform::post_message(platform::Message m) {
@@ -187,14 +327,17 @@ void PlaybackPlatform::post_message(platform::Message m) {
 
 void PlaybackPlatform::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran,
                              const TraceLog& log) {
-    hash_ = hash_frame(hash_, g, mode_ran, s_mode_ran, log);
+    hash_ = replay::hash_frame(hash_, g, mode_ran, s_mode_ran, log);
     if (g.main_loop != 1 || ticks_ % CHECK_EVERY_TICKS != 0 ||
         !expect(Tag::Check, "a state check")) {
         return;
     }
     const uint64_t at = events_.varint();
     const uint64_t recorded = events_.u64();
-    if (events_.failed() || static_cast<int64_t>(at) != tick()) {
+    if (read_failed("a state check")) {
+        return;
+    }
+    if (static_cast<int64_t>(at) != tick()) {
         leave("the recording's state check is for another tick");
     } else if (recorded != hash_) {
         char why[96];
@@ -228,6 +371,9 @@ platform::WindowRect PlaybackPlatform::window_rect() {
         r.top = static_cast<int32_t>(events_.zigzag());
         r.right = static_cast<int32_t>(events_.zigzag());
         r.bottom = static_cast<int32_t>(events_.zigzag());
+        if (read_failed("the window's rectangle")) {
+            return {};
+        }
     }
     return r;
 }
@@ -293,7 +439,10 @@ int PlaybackPlatform::message_box(const char* text_utf8, const char* english,
     platform::log_box(text_utf8, english, caption_utf8);
     int answer = buttons == platform::BoxButtons::Ok ? platform::IDOK : platform::IDCANCEL;
     if (expect(Tag::Box, "a message box's answer")) {
-        answer = static_cast<int>(events_.zigzag());
+        const int64_t recorded = events_.zigzag();
+        if (!read_failed("a message box's answer")) {
+            answer = static_cast<int>(recorded);
+        }
     }
     return answer;
 }
@@ -321,12 +470,10 @@ bool PlaybackPlatform::Wave::done(int /*slot*/) {
         return true;
     }
     if (p_.done_read_ >= p_.file_.done_bits) {
-        if (p_.events_.at_end()) {
-            p_.finished_ = true;
-            p_.end_of_recording();
-            return true;
-        }
-        p_.leave("the game asks the wave device more often than the recording holds");
+        p_.leave(p_.events_.at_end()
+                     ? "its events end before its last tick, " + p_.last_tick_text()
+                     : std::string("the game asks the wave device more often than the "
+                                   "recording holds"));
         return true;
     }
     const uint64_t i = p_.done_read_++;
@@ -358,6 +505,7 @@ bool PlaybackPlatform::RecordedFiles::read_settings(const char*, size_t max,
 
 void follow_playback(Game& g, PlaybackPlatform& plat, TraceLog& log,
                      std::function<void(const Game&, int32_t, int32_t)> then) {
+    plat.attach(g);
     g.trace = &log;
     g.on_frame = [&plat, &log, then = std::move(then)](const Game& game, int32_t mode,
                                                        int32_t s_mode) {

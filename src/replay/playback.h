@@ -1,7 +1,9 @@
 // Playing a recording back: a platform that answers the game's calls from a replay file, and
-// checks as it goes that the game still does what it did when it was recorded. What the game
-// shows and plays goes to an optional platform underneath (a window, a capturing headless
-// backend), whose own input is not used, but for Escape and the close button.
+// checks as it goes that the game still does what it did when it was recorded, to the state
+// after the recording's last tick. A kept race's file boots the game from the recorded
+// start-up and restores its snapshot before the race's first tick. What the game shows and
+// plays goes to an optional platform underneath (a window, a capturing headless backend),
+// whose own input is not used, but for Escape and the close button.
 #pragma once
 
 #include <cstdint>
@@ -30,14 +32,16 @@ class PlaybackPlatform final : public platform::Platform {
     PlaybackPlatform(const ReplayFile& file, platform::Files& data, platform::Platform* output,
                      PlaybackOptions options);
 
+    // The game that plays: a snapshot is restored into it.
+    void attach(Game& g) { game_ = &g; }
     // After each frame, with what its trace line shows: compares the state at checkpoints.
     void frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran, const TraceLog& log);
 
     bool diverged() const { return diverged_; }
     // Playback was ended from outside (Escape, the close button) before the recording's end.
     bool stopped() const { return stopped_; }
-    // The recording has been played to its end.
-    bool finished() const { return finished_ || events_.at_end(); }
+    // The recording has been played to its end, and the game's state there is its own.
+    bool finished() const { return finished_; }
     int64_t tick() const { return ticks_ - 1; }
     uint64_t state_hash() const { return hash_; }
     int64_t checkpoints_passed() const { return checkpoints_; }
@@ -70,6 +74,14 @@ class PlaybackPlatform final : public platform::Platform {
   private:
     // Takes the next event if it has this tag; otherwise playback has left the recording.
     bool expect(Tag tag, const char* call);
+    // A read of an event failed: it ran past the end of the events.
+    bool read_failed(const char* what);
+    // The events have ended between two messages: they must end after the last tick.
+    void end_reached();
+    void restore_snapshot();
+    // The output shows the restored display row, without a question to the recording.
+    void show_restored_row();
+    std::string last_tick_text() const;
     bool answer(Question q, const char* call);
     uint32_t clock(Tag tag);
     void apply_held();
@@ -112,6 +124,10 @@ class PlaybackPlatform final : public platform::Platform {
             return true;
         }
         bool remove_beside_settings(const char*) override { return true; }
+        bool read_beside_settings(const char*, size_t, std::vector<uint8_t>* bytes) override {
+            bytes->clear();
+            return false;
+        }
 
       private:
         const ReplayFile& file_;
@@ -119,6 +135,8 @@ class PlaybackPlatform final : public platform::Platform {
     };
 
     const ReplayFile& file_;
+    Game* game_ = nullptr;
+    bool restored_ = false;
     platform::Platform* output_;
     PlaybackOptions options_;
     EventReader events_;

@@ -1,5 +1,9 @@
 #include "replay/recording.h"
 
+#include "base/le_bytes.h"
+#include "platform/log.h"
+#include "replay/replay_state.h"
+#include "replay/snapshot.h"
 #include "shell/config.h"
 #include "shell/game.h"
 #include "sound/bank.h"
@@ -9,7 +13,11 @@
 namespace replay {
 
 std::string build_identity() {
-    return "hoxen-glimp " HG_VERSION " (" HG_BUILD ")";
+    return "hoxen-glimp " HG_VERSION;
+}
+
+std::string build_description() {
+    return HG_BUILD;
 }
 
 namespace {
@@ -102,8 +110,15 @@ void Recorder::settings(bool found, const std::vector<uint8_t>& bytes) {
     header_.settings = found ? bytes : std::vector<uint8_t>();
 }
 
+void Recorder::between_messages() {
+    if (ticks_ == 0) {
+        startup_bytes_ = events_.size();
+        startup_done_bits_ = done_bits_;
+    }
+}
+
 void Recorder::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran, const TraceLog& log) {
-    hash_ = hash_frame(hash_, g, mode_ran, s_mode_ran, log);
+    hash_ = replay::hash_frame(hash_, g, mode_ran, s_mode_ran, log);
     if (g.main_loop == 1 && ticks_ % CHECK_EVERY_TICKS == 0) {
         events_.push_back(static_cast<uint8_t>(Tag::Check));
         put_varint(&events_, static_cast<uint64_t>(tick()));
@@ -120,9 +135,28 @@ ReplayFile Recorder::file(int64_t first_tick, int64_t last_tick) const {
     f.header.race_first_tick = first_tick;
     f.header.race_last_tick = last_tick;
     f.header.ticks = ticks_;
+    f.header.final_hash = hash_;
     f.events = events_;
     f.done = done_;
     f.done_bits = done_bits_;
+    return f;
+}
+
+void Recorder::drop_since_startup() {
+    events_.resize(startup_bytes_);
+    done_bits_ = startup_done_bits_;
+    done_.resize((done_bits_ + 7) / 8);
+    if (done_bits_ % 8 != 0) {
+        done_.back() &= static_cast<uint8_t>((1u << (done_bits_ % 8)) - 1);
+    }
+}
+
+ReplayFile Recorder::kept_file(int64_t first_tick, int64_t last_tick, std::vector<uint8_t> snapshot,
+                               int32_t best_lap) const {
+    ReplayFile f = file(first_tick, last_tick);
+    f.header.best_lap = best_lap;
+    f.snapshot = std::move(snapshot);
+    f.startup_bytes = startup_bytes_;
     return f;
 }
 
@@ -208,6 +242,10 @@ void RecordingPlatform::note_held() {
 }
 
 platform::Message RecordingPlatform::get_message() {
+    recorder_.between_messages();
+    if (between_) {
+        between_();
+    }
     const platform::Message m = inner_.get_message();
     // Taking a message is what changes the held keys: the change is noted first, so that
     // playback has the keys in place when it hands the message over.
@@ -275,21 +313,35 @@ bool RecordingPlatform::RecordedFiles::read_settings(const char* name, size_t ma
     return found;
 }
 
-// ---------------------------------------------------------------- keeping the races
-
-namespace {
-
-// Whether best is as fast as the best lap the settings file holds now, read as the merge at
-// exit reads it: a best of 0 or less is no record. As fast: the game that ends in a race
-// has saved its own best lap just before its race is kept, and that race gives it.
-bool holds_saved_best(platform::Files& files, int32_t best) {
-    std::vector<uint8_t> bytes;
-    const int32_t saved =
-        files.read_settings(CONFIGFILE, CONFIG_BYTES, &bytes) ? real_best_lap(bytes) : 0;
-    return saved == 0 || best <= saved;
+bool RecordingPlatform::RecordedFiles::write_settings(const char* name, std::vector<uint8_t> bytes,
+                                                      const platform::SettingsMerge& merge) {
+    if (!hook) {
+        return inner_.write_settings(name, std::move(bytes), merge);
+    }
+    return inner_.write_settings(
+        name, std::move(bytes),
+        [this, &merge](const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* b) {
+            if (merge) {
+                merge(on_disk, b);
+            }
+            hook(on_disk, b);
+        });
 }
 
-}  // namespace
+// ---------------------------------------------------------------- keeping the races
+
+RaceKeeper::RaceKeeper(Game& g, Recorder& recorder, RecordingPlatform& plat, platform::Files& files,
+                       size_t race_bytes)
+    : game_(g), recorder_(recorder), plat_(plat), files_(files), race_bytes_(race_bytes) {
+    for (const char* name : {BEST_LAP, LAST_RACE}) {
+        files_.remove_killed_writes_beside(name);
+    }
+    plat_.on_between_messages([this] { between_ticks(); });
+    plat_.on_settings_write(
+        [this](const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* bytes) {
+            settings_write(on_disk, bytes);
+        });
+}
 
 void RaceKeeper::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran) {
     const WorkRecords* r = g.records.get();
@@ -300,66 +352,193 @@ void RaceKeeper::frame(const Game& g, int32_t mode_ran, int32_t s_mode_ran) {
     if (last_best_ != -1 && best == NO_BEST_LAP && last_best_ != NO_BEST_LAP) {
         // E with Space forgot the best lap: its recording goes, and any lap of the race
         // under way is now the best.
-        files_.remove_beside_settings(BEST_LAP);
-        best_at_race_start_ = NO_BEST_LAP;
+        forget_ = true;
         forgot_ = true;
+    } else if (race_.first_tick >= 0 && last_best_ != -1 && best < last_best_) {
+        new_best_ = true;
+        race_.best_lap = best;
     }
     last_best_ = best;
+    if (race_.first_tick >= 0 && last_cont_f_ == 0 && r->m_timer.cont_f != 0) {
+        race_.lap_started = true;
+    }
+    last_cont_f_ = r->m_timer.cont_f;
     if (mode_ran == MODE_RACE && s_mode_ran == SMODE_INIT) {
-        race_first_tick_ = recorder_.tick();
-        best_at_race_start_ = best;
-    } else if (race_first_tick_ >= 0 && g.mode != MODE_RACE) {
-        race_left();
+        race_ = Race();
+        race_.first_tick = recorder_.tick();
+    } else if (race_.first_tick >= 0 && g.main_loop == 1) {
+        race_.last_frame_raced = mode_ran == MODE_RACE && s_mode_ran == SMODE_RUN;
+    }
+    if (race_.first_tick >= 0 && g.mode != MODE_RACE) {
+        race_.left = true;
     }
 }
 
-void RaceKeeper::finish() {
-    if (race_first_tick_ >= 0) {
-        race_left();
+void RaceKeeper::between_ticks() {
+    const Game& g = game_;
+    if (g.records == nullptr || !g.created || g.destroyed) {
+        return;
     }
-}
-
-void RaceKeeper::keep_so_far() {
-    if (race_first_tick_ >= 0) {
+    if (recorder_.ticks() == 0) {
+        // The start-up's state, which the snapshots are stored against.
+        booted_ = take_state(g);
+        return;
+    }
+    if (forget_) {
+        forget_ = false;
+        files_.remove_beside_settings(BEST_LAP);
+        pending_lap_ = 0;
+    }
+    if (race_.first_tick >= 0 && race_.last_frame_raced &&
+        (race_.snapshot.empty() || (race_.lap_started && recorder_.events_kept() > race_bytes_))) {
+        // At the race's start, or at the start of a lap when the race has grown too long:
+        // the recording holds no best lap from before.
+        take_snapshot();
+        race_.best_lap = 0;
+    }
+    race_.lap_started = false;
+    if (new_best_) {
+        new_best_ = false;
+        save_best_lap();
+    }
+    if (race_.left) {
         keep_race();
+        race_ = Race();
+    }
+    if (race_.first_tick < 0) {
+        recorder_.drop_since_startup();
     }
 }
 
-void RaceKeeper::race_left() {
-    keep_race();
-    race_first_tick_ = -1;
+void RaceKeeper::take_snapshot() {
+    if (!startup_hashed_) {
+        startup_hash_ = startup_hash(game_);
+        startup_hashed_ = true;
+    }
+    Snapshot s;
+    s.tick = recorder_.tick();
+    s.state_hash = recorder_.state_hash();
+    s.last_clock = recorder_.last_clock();
+    std::copy(plat_.held(), plat_.held() + 256, s.held.begin());
+    if (game_.trace != nullptr) {
+        s.trace = *game_.trace;
+    }
+    s.startup_hash = startup_hash_;
+    s.course_steps = course_steps(game_);
+    s.state = take_state(game_);
+    race_.snapshot = encode_snapshot(s, booted_);
+    // The race plays from here: what came before it is needed no more.
+    recorder_.drop_since_startup();
 }
 
-void RaceKeeper::keep_race() {
+void RaceKeeper::hash_data_files() {
     if (!data_hashed_) {
         recorder_.data_hash(data_files_hash(files_));
         data_hashed_ = true;
     }
-    const std::vector<uint8_t> bytes =
-        encode_replay(recorder_.file(race_first_tick_, recorder_.tick()));
-    // Unless this run forgot the best lap, the settings keep the better of its best lap and
-    // the one saved meanwhile by another game, whose race then stays the best lap's. The
-    // best lap's recording goes first, where there is room for one only.
-    if (last_best_ < best_at_race_start_ && (forgot_ || holds_saved_best(files_, last_best_))) {
-        files_.write_beside_settings(BEST_LAP, bytes);
-    }
-    files_.write_beside_settings(LAST_RACE, bytes);
 }
 
-int play_keeping_races(platform::Platform& backend, const std::function<void(const Game&)>& then) {
+void RaceKeeper::save_best_lap() {
+    if (race_.snapshot.empty()) {
+        return;
+    }
+    hash_data_files();
+    pending_lap_ = race_.best_lap;
+    pending_recording_ = encode_replay(
+        recorder_.kept_file(race_.first_tick, recorder_.tick(), race_.snapshot, race_.best_lap));
+    // The settings as the close saves them; their write writes the recording first.
+    save_settings_at_once(game_);
+}
+
+void RaceKeeper::keep_race() {
+    if (race_.snapshot.empty()) {
+        return;  // left before its first race frame: nothing of it to play
+    }
+    hash_data_files();
+    const std::vector<uint8_t> bytes = encode_replay(
+        recorder_.kept_file(race_.first_tick, recorder_.tick(), race_.snapshot, race_.best_lap));
+    if (!files_.write_beside_settings(LAST_RACE, bytes)) {
+        platform::log_line(std::string(LAST_RACE) +
+                           ": cannot be written; the last race is not kept");
+    }
+}
+
+int32_t RaceKeeper::kept_best_lap() {
+    std::vector<uint8_t> bytes;
+    ReplayFile file;
+    std::string why;
+    if (!files_.read_beside_settings(BEST_LAP, MAX_FILE_BYTES, &bytes) ||
+        !decode_replay(bytes.data(), bytes.size(), &file, &why)) {
+        return 0;
+    }
+    return file.header.best_lap > 0 ? file.header.best_lap : 0;
+}
+
+void RaceKeeper::settings_write(const std::vector<uint8_t>& on_disk, std::vector<uint8_t>* bytes) {
+    if (bytes->size() < static_cast<size_t>(CONFIG_BYTES)) {
+        return;
+    }
+    const int32_t ours = read_le32(bytes->data() + 8);
+    // A recording of a faster lap than the settings hold is the best lap of a game that
+    // ended between the two writes: the settings take its lap back.
+    const int32_t kept = forgot_ ? 0 : kept_best_lap();
+    if (kept > 0 && kept < ours) {
+        write_le32(bytes->data() + 8, static_cast<uint32_t>(kept));
+        pending_lap_ = 0;
+        pending_recording_.clear();
+        return;
+    }
+    const int32_t theirs = real_best_lap(on_disk);
+    const bool better =
+        forgot_ || ((theirs == 0 || pending_lap_ < theirs) && (kept == 0 || pending_lap_ < kept));
+    if (pending_lap_ > 0 && ours == pending_lap_ && better) {
+        write_best_lap_recording();
+    }
+    pending_lap_ = 0;
+    pending_recording_.clear();
+}
+
+void RaceKeeper::write_best_lap_recording() {
+    if (files_.write_beside_settings(BEST_LAP, pending_recording_)) {
+        return;
+    }
+    // The recording of another lap must not stay beside this one.
+    const bool removed = files_.remove_beside_settings(BEST_LAP);
+    std::vector<uint8_t> none;
+    const bool gone = removed || !files_.read_beside_settings(BEST_LAP, MAX_FILE_BYTES, &none);
+    platform::log_line(std::string(BEST_LAP) +
+                       (gone ? ": cannot be written; the best lap is kept without its recording"
+                             : ": cannot be written or removed; the best lap is kept without "
+                               "its recording"));
+}
+
+void RaceKeeper::finish() {
+    if (race_.first_tick >= 0) {
+        keep_race();
+        race_ = Race();
+    }
+}
+
+void RaceKeeper::keep_so_far() {
+    if (race_.first_tick >= 0) {
+        keep_race();
+    }
+}
+
+int play_keeping_races(platform::Platform& backend, const FrameHook& then) {
     Recorder recorder;
     RecordingPlatform plat(backend, recorder);
-    RaceKeeper keeper(recorder, backend.files());
     TraceLog log;
     Game g;
+    RaceKeeper keeper(g, recorder, plat, backend.files());
     g.trace = &log;
     g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
         recorder.frame(game, mode, s_mode, log);
         keeper.frame(game, mode, s_mode);
-        log = TraceLog();
         if (then) {
-            then(game);
+            then(game, mode, s_mode, log);
         }
+        log = TraceLog();
     };
     // Where the game may end without its close, the settings and the race so far are saved
     // as the close saves them.
@@ -371,6 +550,14 @@ int play_keeping_races(platform::Platform& backend, const std::function<void(con
     backend.on_sudden_end(nullptr);
     keeper.finish();
     return result;
+}
+
+int play_keeping_races(platform::Platform& backend, const std::function<void(const Game&)>& then) {
+    if (!then) {
+        return play_keeping_races(backend, FrameHook());
+    }
+    return play_keeping_races(
+        backend, FrameHook([&then](const Game& g, int32_t, int32_t, const TraceLog&) { then(g); }));
 }
 
 }  // namespace replay

@@ -93,6 +93,11 @@ std::vector<uint8_t> encode_replay(const ReplayFile& file) {
     put_le(&out, static_cast<uint64_t>(h.race_first_tick), 8);
     put_le(&out, static_cast<uint64_t>(h.race_last_tick), 8);
     put_le(&out, static_cast<uint64_t>(h.ticks), 8);
+    put_le(&out, h.final_hash, 8);
+    put_le(&out, static_cast<uint32_t>(h.best_lap), 4);
+    put_le(&out, file.startup_bytes, 4);
+    put_le(&out, file.snapshot.size(), 4);
+    out.insert(out.end(), file.snapshot.begin(), file.snapshot.end());
     put_le(&out, file.events.size(), 4);
     put_le(&out, file.done_bits, 8);
     out.insert(out.end(), file.events.begin(), file.events.end());
@@ -124,8 +129,9 @@ bool decode_replay(const uint8_t* bytes, size_t size, ReplayFile* file, std::str
     uint64_t version = 0;
     r.le(&version, 2);
     if (version != FORMAT_VERSION) {
-        *error =
-            "format version " + std::to_string(version) + ", not " + std::to_string(FORMAT_VERSION);
+        *error = "format version " + std::to_string(version) +
+                 ", which this build does not play (it plays version " +
+                 std::to_string(FORMAT_VERSION) + ")";
         return false;
     }
     if (crc32(bytes, size - 4) != stored_crc) {
@@ -134,7 +140,7 @@ bool decode_replay(const uint8_t* bytes, size_t size, ReplayFile* file, std::str
     ReplayHeader& h = file->header;
     uint8_t build_len = 0;
     uint8_t settings_len = 0;
-    uint64_t first = 0, last = 0, ticks = 0, event_bytes = 0;
+    uint64_t first = 0, last = 0, ticks = 0, best_lap = 0, snapshot_bytes = 0, event_bytes = 0;
     if (!r.take(&build_len, 1)) {
         return fail("cut short in its header");
     }
@@ -147,13 +153,20 @@ bool decode_replay(const uint8_t* bytes, size_t size, ReplayFile* file, std::str
     if (h.has_settings && (settings_len > MAX_SETTINGS || !r.bytes(&h.settings, settings_len))) {
         return fail("its settings are cut short or too long");
     }
-    if (!r.le(&first, 8) || !r.le(&last, 8) || !r.le(&ticks, 8) || !r.le(&event_bytes, 4) ||
-        !r.le(&file->done_bits, 8)) {
+    if (!r.le(&first, 8) || !r.le(&last, 8) || !r.le(&ticks, 8) || !r.le(&h.final_hash, 8) ||
+        !r.le(&best_lap, 4) || !r.le(&file->startup_bytes, 4) || !r.le(&snapshot_bytes, 4)) {
+        return fail("cut short in its header");
+    }
+    if (!r.bytes(&file->snapshot, snapshot_bytes)) {
+        return fail("cut short in its snapshot");
+    }
+    if (!r.le(&event_bytes, 4) || !r.le(&file->done_bits, 8)) {
         return fail("cut short in its header");
     }
     h.race_first_tick = static_cast<int64_t>(first);
     h.race_last_tick = static_cast<int64_t>(last);
     h.ticks = static_cast<int64_t>(ticks);
+    h.best_lap = static_cast<int32_t>(static_cast<uint32_t>(best_lap));
     if (h.ticks < 0 || h.race_first_tick < -1 || h.race_last_tick < h.race_first_tick ||
         h.race_last_tick > h.ticks) {
         return fail("its race lies outside its ticks");
@@ -166,6 +179,9 @@ bool decode_replay(const uint8_t* bytes, size_t size, ReplayFile* file, std::str
     }
     if (r.at() != size - sizeof MAGIC - 4) {
         return fail("longer than its parts");
+    }
+    if (file->startup_bytes > file->events.size()) {
+        return fail("its start-up is longer than its events");
     }
     return true;
 }

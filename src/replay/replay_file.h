@@ -1,6 +1,7 @@
-// A replay file: everything that entered the game through the platform seam during one run,
-// from its start, with checkpoints of the game's state, and the span of the race it keeps.
-// HACKING.md describes the format byte by byte.
+// A replay file: everything that entered the game through the platform seam, with
+// checkpoints of the game's state and the state after its last tick. A whole run's file
+// plays from the run's start; a kept race's holds the run's start-up, a snapshot of the
+// game as its race began, and the race. docs/replays.md describes the format byte by byte.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,9 @@
 namespace replay {
 
 constexpr char MAGIC[8] = {'H', 'G', 'R', 'E', 'P', 'L', 'A', 'Y'};
-constexpr uint16_t FORMAT_VERSION = 1;
+// The hashed state (replay_state.h) and the snapshot's fields belong to the format: a
+// change to either is a new version.
+constexpr uint16_t FORMAT_VERSION = 2;
 // Every 64 ticks the recording notes the state hash, so that playback finds the first
 // tick where it left the recording.
 constexpr int64_t CHECK_EVERY_TICKS = 64;
@@ -47,11 +50,18 @@ struct ReplayHeader {
     std::vector<uint8_t> settings;
     int64_t race_first_tick = -1;  // the race the file keeps: its preparation
     int64_t race_last_tick = -1;   // and the tick it was left, or the run ended
-    int64_t ticks = 0;             // ticks in the recording
+    int64_t ticks = 0;             // the ticks of the run up to the file's end
+    uint64_t final_hash = 0;       // the state hash after the last tick's frames
+    int32_t best_lap = 0;          // the new best lap its race set, in ms; 0 for none
 };
 
 struct ReplayFile {
     ReplayHeader header;
+    // The snapshot the file plays from (snapshot.h), empty for a file that plays from the
+    // run's first tick; it is restored once the first startup_bytes of the events, the
+    // run's start-up, have been played.
+    std::vector<uint8_t> snapshot;
+    uint64_t startup_bytes = 0;
     std::vector<uint8_t> events;  // the event stream
     std::vector<uint8_t> done;    // the wave device's done answers, one bit each, in order
     uint64_t done_bits = 0;
@@ -71,6 +81,7 @@ class EventReader {
   public:
     explicit EventReader(const std::vector<uint8_t>* events) : events_(events) {}
     bool at_end() const { return pos_ >= events_->size(); }
+    size_t left() const { return events_->size() - pos_; }
     void skip_to_end() { pos_ = events_->size(); }
     bool failed() const { return failed_; }
     // The next tag without taking it; 0 at the end.

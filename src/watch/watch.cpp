@@ -2,7 +2,6 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 #include <type_traits>
 
 #include "shell/game.h"
@@ -10,7 +9,8 @@
 namespace {
 
 // The fields of the records that the trace shows, in its order: each is handed to f as a
-// name and an int32_t or a double. The trace prints them; the state hash takes their bits.
+// name and an int32_t or a double. The state hash of the recordings has its own list
+// (replay/replay_state.h): a field may be added here freely.
 template <typename F>
 void for_each_field(const Game& g, F&& f) {
     if (const WorkRecords* r = g.records.get()) {
@@ -85,27 +85,4 @@ uint64_t hash_bytes(uint64_t h, const void* bytes, size_t n) {
         h = (h ^ p[i]) * 0x100000001b3u;
     }
     return h;
-}
-
-uint64_t hash_frame(uint64_t h, const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log) {
-    const auto take = [&h](auto value) {
-        // Little-endian bytes of the value, whatever the machine: the hash is the same
-        // everywhere.
-        uint64_t bits = 0;
-        if constexpr (std::is_same_v<decltype(value), double>) {
-            std::memcpy(&bits, &value, sizeof value);
-        } else {
-            bits = static_cast<uint32_t>(value);
-        }
-        uint8_t b[8];
-        for (int i = 0; i < 8; ++i) {
-            b[i] = static_cast<uint8_t>(bits >> (8 * i));
-        }
-        h = hash_bytes(h, b, sizeof b);
-    };
-    take(mode);
-    take(s_mode);
-    for_each_field(g, [&take](const char*, auto value) { take(value); });
-    take(log.music);
-    return hash_bytes(h, log.events.data(), log.events.size());
 }

@@ -1,5 +1,5 @@
-// What the tools see of a running game: the trace line of a frame, and a hash of the game's
-// state that follows those lines frame by frame.
+// What the tools see of a running game: the trace line of a frame, the laps it completes,
+// and the hash the tools take of what they see.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +27,3 @@ class LapWatch {
 // FNV-1a, 64 bits.
 constexpr uint64_t HASH_START = 0xcbf29ce484222325u;
 uint64_t hash_bytes(uint64_t h, const void* bytes, size_t n);
-
-// The state hash after one more frame: h taken on through what the frame's trace line
-// shows (the mode and step that ran, every field at full precision, the frame's events).
-// Started from HASH_START and taken through every frame, it follows the whole run.
-uint64_t hash_frame(uint64_t h, const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log);

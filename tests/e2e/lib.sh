@@ -32,6 +32,7 @@ e2e_begin() {
     xvfb_pid=""
     wm_pid=""
     game_pid=""
+    tracked=""
     trap e2e_cleanup EXIT
     trap 'exit 1' INT TERM
 }
@@ -53,7 +54,21 @@ e2e_python() {
     skip "no Python with $*"
 }
 
+# Processes of the script's own (a fake server, say) ended at exit too.
+e2e_track() {
+    tracked="$tracked $1"
+}
+# Ends a process the script started and waits until it has gone.
+e2e_stop() {
+    kill "$1" 2>/dev/null
+    wait_until 10 "process $1 to end" _ended "$1"
+    wait "$1" 2>/dev/null
+}
+
 e2e_cleanup() {
+    for _pid in $tracked; do
+        kill "$_pid" 2>/dev/null
+    done
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null

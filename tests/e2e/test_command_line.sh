@@ -39,7 +39,8 @@ for help in --help -h; do
     silent err
 done
 run_cli 0 "$game" --version
-grep -qx 'hoxen-glimp [0-9][0-9.]* (.*)' "$tmp/out" || fail "--version printed: $(cat "$tmp/out")"
+sed -n 1p "$tmp/out" | grep -qx 'hoxen-glimp [0-9][0-9.]*' && grep -qx 'build: .*, .*' "$tmp/out" ||
+    fail "--version printed: $(cat "$tmp/out")"
 silent err
 for args in "--bogus" "--replay" "--help more" "--version more" "stray" "--replay a b"; do
     # shellcheck disable=SC2086
@@ -73,27 +74,27 @@ no_display "cannot open the X display DISPLAY=:$dead" DISPLAY=":$dead"
 
 python3 "$HG_SOURCE_DIR/tests/e2e/slow_x_server.py" "$dead" never >"$tmp/slow.log" 2>&1 &
 slow_pid=$!
+e2e_track "$slow_pid"
 wait_until 10 "the silent X server to listen" grep -q ready "$tmp/slow.log"
 no_display "the X server of DISPLAY=:$dead does not answer" DISPLAY=":$dead"
-kill "$slow_pid"
-wait "$slow_pid" 2>/dev/null
+e2e_stop "$slow_pid"
 [ -z "$(find "$tmp/run" -name 'quorl008.cfg*')" ] || fail "settings written without a display"
 echo "ok: no display, a display with no server and a server that never answers end with 1"
 
-# A server that answers each connection two seconds late: the game plays on it.
+# A server that answers each connection a second late: the game plays on it.
 start_xvfb
 real=${DISPLAY#:}
 late=$(free_display)
-python3 "$HG_SOURCE_DIR/tests/e2e/slow_x_server.py" "$late" 2 "$real" >"$tmp/slow.log" 2>&1 &
+python3 "$HG_SOURCE_DIR/tests/e2e/slow_x_server.py" "$late" 1 "$real" >"$tmp/slow.log" 2>&1 &
 slow_pid=$!
+e2e_track "$slow_pid"
 wait_until 10 "the slow X server to listen" grep -q ready "$tmp/slow.log"
 (cd "$tmp/run" && DISPLAY=":$late" SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 game_window
 end_with_escape
 [ "$game_rc" -eq 0 ] || fail "on a server that answers late: exit code $game_rc"
-kill "$slow_pid"
-wait "$slow_pid" 2>/dev/null
+e2e_stop "$slow_pid"
 
 # A driver asked for is taken as asked: SDL's dummy driver runs the game without a window,
 # and SIGTERM ends it as the close command does.

@@ -133,7 +133,7 @@ chmod 644 "$un"/*
 chmod 000 "$un/ql8_wav.dat"
 # The game ends before it runs, and hg-run says so with exit code 1.
 status=0
-(cd "$un" && "${as_other[@]}" "$tmp/hg-run" --ticks 3 --trace /dev/null) >"$tmp/game.log" 2>&1 ||
+(cd "$un" && "${as_other[@]}" "$tmp/hg-run" --ticks 3) >"$tmp/game.log" 2>&1 ||
     status=$?
 [ "$status" -eq 1 ] || fail "an unreadable data file: hg-run exited $status, not 1"
 grep -q '^ql8_wav.dat: cannot be read$' "$tmp/game.log" ||

@@ -58,11 +58,12 @@ class HgRun : public ::testing::Test {
         }
     }
 
-    // Runs hg-run with the arguments in the run directory; its exit code.
-    int run(const std::string& args, const std::string& redirect = "") {
-        const std::string command = "cd '" + (top_ / "run").string() + "' && '" + hg_run.string() +
-                                    "' " + args + " " + redirect + " 2>'" +
-                                    (top_ / "stderr").string() + "'";
+    // Runs hg-run with the arguments in the run directory; its exit code. Without
+    // named, args is the whole shell command after the change of directory.
+    int run(const std::string& args, const std::string& redirect = "", bool named = true) {
+        const std::string program = named ? "'" + hg_run.string() + "' " : "";
+        const std::string command = "cd '" + (top_ / "run").string() + "' && " + program + args +
+                                    " " + redirect + " 2>'" + (top_ / "stderr").string() + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -89,8 +90,8 @@ TEST_F(HgRun, NamesABadKeyLine) {
 TEST_F(HgRun, RefusesAnInputThatIsNoRegularFileAndTracesOnlyARunItTakes) {
     ASSERT_EQ(mkfifo((top_ / "fifo").c_str(), 0600), 0);
     fs::create_directories(top_ / "dir");
-    for (const char* args : {"--keys ../fifo", "--keys ../dir", "--keys /dev/zero",
-                             "--replay ../fifo", "--replay /dev/zero"}) {
+    for (const char* args :
+         {"--keys ../dir", "--keys /dev/zero", "--replay ../fifo", "--replay /dev/zero"}) {
         EXPECT_EQ(run(std::string(args) + " --ticks 5 --no-settings"), 2) << args;
         EXPECT_NE(read_text(top_ / "stderr").find("cannot read"), std::string::npos) << args;
     }
@@ -100,6 +101,73 @@ TEST_F(HgRun, RefusesAnInputThatIsNoRegularFileAndTracesOnlyARunItTakes) {
         EXPECT_EQ(run(args), 2) << args;
         EXPECT_EQ(read_text(top_ / "not-a-replay"), "kept") << args;
     }
+}
+
+// An output that is no regular file is refused before the run, not written into: a FIFO
+// would hold the run until someone reads it, a device would swallow what it was given. Each
+// run is held to a time limit, so that a run that waits shows as a failure.
+TEST_F(HgRun, RefusesAnOutputThatIsNoRegularFile) {
+    ASSERT_EQ(mkfifo((top_ / "fifo").c_str(), 0600), 0);
+    fs::create_directories(top_ / "frames");
+    ASSERT_EQ(mkfifo((top_ / "frames" / "frame-000002.png").c_str(), 0600), 0);
+    struct Case {
+        const char* args;
+        int exit_code;
+        const char* message;
+    } cases[] = {
+        {"--trace ../fifo", 2, "../fifo: not a regular file"},
+        {"--wav ../fifo", 2, "../fifo: not a regular file"},
+        {"--record ../fifo", 2, "../fifo: not a regular file"},
+        {"--trace /dev/null", 2, "/dev/null: not a regular file"},
+        {"--wav /dev/null", 2, "/dev/null: not a regular file"},
+        {"--frames ../fifo", 2, "cannot make ../fifo"},
+        {"--frames ../frames", 1, "cannot write frame 2: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(std::string("timeout 20 '") + hg_run.string() + "' --ticks 5 --no-settings " +
+                          c.args,
+                      "", false),
+                  c.exit_code)
+            << c.args;
+        EXPECT_NE(read_text(top_ / "stderr").find(c.message), std::string::npos)
+            << c.args << ": " << read_text(top_ / "stderr");
+    }
+    EXPECT_TRUE(fs::is_fifo(top_ / "fifo"));
+    EXPECT_TRUE(fs::is_fifo(top_ / "frames" / "frame-000002.png"));
+}
+
+// A key timeline comes from a regular file, a pipe (a FIFO, /dev/stdin of a pipeline) or
+// standard input as -, and gives the same run each way; a stream past the cap is refused.
+TEST_F(HgRun, TakesItsKeysFromAPipe) {
+    const std::string keys = "3 S\n6\n8 SPACE\n";
+    std::ofstream(top_ / "keys") << keys;
+    ASSERT_EQ(mkfifo((top_ / "fifo").c_str(), 0600), 0);
+    const std::string feed = "printf '" + std::string("3 S\\n6\\n8 SPACE\\n") + "' | ";
+    struct Case {
+        const char* what;
+        std::string before;  // the shell's command before hg-run
+        std::string keys;
+    } cases[] = {
+        {"a regular file", "", "../keys"},
+        {"standard input", feed, "-"},
+        {"/dev/stdin", feed, "/dev/stdin"},
+        {"a FIFO", "(printf '3 S\\n6\\n8 SPACE\\n' >../fifo &) && ", "../fifo"},
+    };
+    std::string traces[std::size(cases)];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ASSERT_EQ(run(c.before + "timeout 20 '" + hg_run.string() + "' --ticks 20 --no-settings " +
+                          "--trace ../trace --keys " + c.keys,
+                      "", false),
+                  0)
+            << c.what << ": " << read_text(top_ / "stderr");
+        traces[i] = read_text(top_ / "trace");
+        EXPECT_EQ(traces[i], traces[0]) << c.what;
+    }
+    EXPECT_NE(traces[0].find(" mode=3 s_mode=1 "), std::string::npos);
+    EXPECT_EQ(run("--ticks 5 --no-settings --keys - </dev/zero"), 2);
+    EXPECT_NE(read_text(top_ / "stderr").find("-: larger than 16777216 bytes"), std::string::npos)
+        << read_text(top_ / "stderr");
 }
 
 TEST_F(HgRun, WritesEveryFrameTheSameWayTwice) {

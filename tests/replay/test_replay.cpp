@@ -3,6 +3,7 @@
 // foreign file is refused; the best lap's recording follows the best lap.
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -56,18 +57,18 @@ class Replays : public ::testing::Test {
 
     // Plays the game on a headless backend, through the platform that wrap makes of it.
     Outcome play(HeadlessOptions o,
-                 const std::function<platform::Platform&(platform::HeadlessPlatform&)>& wrap,
+                 const std::function<platform::Platform&(platform::HeadlessPlatform&, Game&)>& wrap,
                  const std::function<void(const Game&, int32_t, int32_t, const TraceLog&)>& hook,
                  std::function<int64_t()> tick_of = nullptr) {
         o.files = &files;
         platform::HeadlessPlatform headless(std::move(o));
-        platform::Platform& plat = wrap(headless);
+        Game g;
+        platform::Platform& plat = wrap(headless, g);
         if (!tick_of) {
             tick_of = [&headless] { return headless.tick(); };
         }
         Outcome out;
         TraceLog log;
-        Game g;
         g.trace = &log;
         int64_t frame = 0;
         g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
@@ -88,7 +89,7 @@ class Replays : public ::testing::Test {
         std::unique_ptr<replay::RecordingPlatform> rec;
         Outcome out = play(
             std::move(o),
-            [&](platform::HeadlessPlatform& h) -> platform::Platform& {
+            [&](platform::HeadlessPlatform& h, Game&) -> platform::Platform& {
                 rec = std::make_unique<replay::RecordingPlatform>(h, recorder);
                 return *rec;
             },
@@ -108,9 +109,10 @@ class Replays : public ::testing::Test {
         o.ticks = -1;
         Outcome out = play(
             o,
-            [&](platform::HeadlessPlatform& h) -> platform::Platform& {
+            [&](platform::HeadlessPlatform& h, Game& g) -> platform::Platform& {
                 back = std::make_unique<replay::PlaybackPlatform>(file, files, &h,
                                                                   replay::PlaybackOptions{});
+                back->attach(g);
                 return *back;
             },
             [&](const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log) {
@@ -253,26 +255,33 @@ TEST_F(Replays, ADamagedOrForeignFileIsRefused) {
         EXPECT_FALSE(replay::decode_replay(bad.data(), bad.size(), &read, &why)) << i;
     }
     // Header fields that are wrong even with a good check sum. Byte offsets: magic 0..7,
-    // version 8..9, build length 10, then the build, and the fields after it.
+    // version 8..9, build length 10, then the build, and the fields after it: the data hash,
+    // the settings (here 12 bytes), the race's ticks, the ticks, the final hash, the best lap,
+    // the start-up's length, the snapshot's (here none), the events' length.
     const size_t after_build = 11 + good[10];
+    const size_t race_at = after_build + 9 + 12;
+    const size_t event_bytes = race_at + 16 + 8 + 8 + 4 + 4 + 4;
     struct Case {
         const char* what;
         std::function<void(std::vector<uint8_t>*)> change;
         const char* reason;
     } cases[] = {
         {"another magic", [](std::vector<uint8_t>* b) { (*b)[0] = 'X'; }, "not a replay file"},
-        {"another version", [](std::vector<uint8_t>* b) { (*b)[8] = 2; }, "format version 2"},
+        {"the first version", [](std::vector<uint8_t>* b) { (*b)[8] = 1; }, "format version 1,"},
         {"a settings length past the file",
          [&](std::vector<uint8_t>* b) { (*b)[after_build + 8] = 200; }, "settings"},
-        {"a race after the last tick",
-         [&](std::vector<uint8_t>* b) { (*b)[after_build + 9 + 12 + 8] = 0x7F; }, "race"},
+        {"a race after the last tick", [&](std::vector<uint8_t>* b) { (*b)[race_at + 8] = 0x7F; },
+         "race"},
+        {"a start-up longer than the events",
+         [&](std::vector<uint8_t>* b) { (*b)[event_bytes - 8 + 3] = 0x40; }, "start-up"},
+        {"a snapshot past the file",
+         [&](std::vector<uint8_t>* b) { (*b)[event_bytes - 4 + 3] = 0x40; }, "snapshot"},
         {"more event bytes than the file has",
-         [&](std::vector<uint8_t>* b) { (*b)[after_build + 9 + 12 + 24 + 3] = 0x40; }, "cut short"},
+         [&](std::vector<uint8_t>* b) { (*b)[event_bytes + 3] = 0x40; }, "cut short"},
         {"bytes after its parts", [](std::vector<uint8_t>* b) { b->insert(b->end() - 4, 7); },
          "longer than its parts"},
         {"a count of done bits whose bytes round to none, without them",
          [&](std::vector<uint8_t>* b) {
-             const size_t event_bytes = after_build + 9 + 12 + 24;
              const size_t done_bits = event_bytes + 4;
              const size_t events =
                  uint32_t{(*b)[event_bytes]} | uint32_t{(*b)[event_bytes + 1]} << 8 |
@@ -330,23 +339,20 @@ TEST_F(Replays, PlaybackNamesTheFirstTickWhereTheGameLeavesTheRecording) {
     EXPECT_LT(stopped_at, 200 + replay::CHECK_EVERY_TICKS);
 }
 
-// The race keeper's runs: S at the title, then the pilot until tick `leave`, Q and Space,
-// and Escape (or Escape in the race, with quit_in_race); E and Space for five ticks from
-// `forget_at` unless it is -1. `meanwhile`, when given, sees every tick first, as another
-// game would.
+// The keeping of races as the desktop does it (play_keeping_races), in memory: S at the
+// title, then the pilot until tick `leave` (letting go of Space for `coast` ticks from tick
+// 400: a slower lap), Q and Space, and Escape (or Escape in the race, with quit_in_race); E
+// and Space for five ticks from `forget_at` unless it is -1. `meanwhile`, when given, sees
+// every tick first, as another game would.
 class KeptRaces : public Replays {
   protected:
     void run(int64_t leave, int64_t forget_at,
              const std::function<void(int64_t)>& meanwhile = nullptr) {
-        replay::Recorder recorder;
-        replay::RaceKeeper keeper(recorder, files);
-        Game g;
-        TraceLog log;
-        g.trace = &log;
+        const PLAYERWORK* player = nullptr;
         HeadlessOptions o;
         o.files = &files;
         o.ticks = leave + 120;
-        o.tick_input = [this, &g, leave, forget_at, &meanwhile](
+        o.tick_input = [this, &player, leave, forget_at, &meanwhile](
                            int64_t tick, std::vector<platform::KeyLine>* lines) {
             if (meanwhile) {
                 meanwhile(tick);
@@ -357,7 +363,10 @@ class KeptRaces : public Replays {
             } else if (tick >= 100 && tick < 103) {
                 held = {'S'};
             } else if (tick >= 103 && tick < leave) {
-                held = pilot_keys(g.records->player);
+                held = pilot_keys(*player);
+                if (tick >= 400 && tick < 400 + coast) {
+                    held.erase(held.begin());  // Space, the first of the pilot's keys
+                }
             } else if (tick >= leave && quit_in_race) {
                 held = {platform::vk::ESCAPE};
             } else if (tick >= leave && tick < leave + 5) {
@@ -369,17 +378,12 @@ class KeptRaces : public Replays {
             return true;
         };
         platform::HeadlessPlatform headless(std::move(o));
-        replay::RecordingPlatform plat(headless, recorder);
-        g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
-            recorder.frame(game, mode, s_mode, log);
-            keeper.frame(game, mode, s_mode);
-            log = TraceLog();
-        };
-        WinMain(g, plat);
-        keeper.finish();
+        replay::play_keeping_races(headless,
+                                   [&player](const Game& g) { player = &g.records->player; });
     }
 
     bool quit_in_race = false;
+    int64_t coast = 0;
 
     void save_best(int32_t best) {
         for (int i = 0; i < 4; ++i) {
@@ -409,59 +413,154 @@ class KeptRaces : public Replays {
         EXPECT_FALSE(diverged);
         return laps;
     }
+
+    std::vector<uint8_t> kept(const char* name) { return files.beside[name]; }
+    static constexpr const char* BEST_LAP = replay::RaceKeeper::BEST_LAP;
+    static constexpr const char* LAST_RACE = replay::RaceKeeper::LAST_RACE;
 };
 
-TEST_F(KeptRaces, TheBestLapsRecordingFollowsTheBestLap) {
-    using replay::RaceKeeper;
-    // A lap flown: the race's recording is kept as the last race and as the best lap, and
-    // played back it gives the lap time the settings keep.
-    run(1300, -1);
-    ASSERT_TRUE(files.beside.contains(RaceKeeper::BEST_LAP));
-    ASSERT_TRUE(files.beside.contains(RaceKeeper::LAST_RACE));
-    const std::vector<uint8_t> best = files.beside[RaceKeeper::BEST_LAP];
-    EXPECT_EQ(best, files.beside[RaceKeeper::LAST_RACE]);
+// A lap flown: it is saved when it ends, with the recording of its race up to there; the
+// race, left later, is kept as the last race. Both give the lap the settings keep.
+TEST_F(KeptRaces, ABestLapIsSavedWithItsRecordingWhenItEnds) {
+    int32_t saved_meanwhile = NO_BEST_LAP;
+    bool recording_meanwhile = false;
+    run(1300, -1, [&](int64_t tick) {
+        if (tick == 1250) {
+            saved_meanwhile = files.settings ? saved_best() : NO_BEST_LAP;
+            recording_meanwhile = files.beside.contains(BEST_LAP);
+        }
+    });
     ASSERT_LT(saved_best(), NO_BEST_LAP);
-    EXPECT_EQ(laps_of(best), std::vector<int32_t>{saved_best()});
+    EXPECT_EQ(saved_meanwhile, saved_best());
+    EXPECT_TRUE(recording_meanwhile);
+    ASSERT_TRUE(files.beside.contains(BEST_LAP));
+    ASSERT_TRUE(files.beside.contains(LAST_RACE));
+    EXPECT_EQ(laps_of(kept(BEST_LAP)), std::vector<int32_t>{saved_best()});
+    EXPECT_EQ(laps_of(kept(LAST_RACE)), std::vector<int32_t>{saved_best()});
+}
 
-    // A race left before the start line: a new last race, the best lap's stays.
+// A race left before the start line: a new last race, the best lap's stays.
+TEST_F(KeptRaces, ARaceWithoutALapIsTheLastRaceOnly) {
+    run(1300, -1);
+    const std::vector<uint8_t> best = kept(BEST_LAP);
     run(180, -1);
-    EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], best);
-    EXPECT_NE(files.beside[RaceKeeper::LAST_RACE], best);
-    EXPECT_TRUE(laps_of(files.beside[RaceKeeper::LAST_RACE]).empty());
+    EXPECT_EQ(kept(BEST_LAP), best);
+    EXPECT_NE(kept(LAST_RACE), best);
+    EXPECT_TRUE(laps_of(kept(LAST_RACE)).empty());
+}
 
-    // The settings cannot be written: nothing is kept, and nothing breaks.
+// The settings cannot be written: nothing is kept, and nothing breaks.
+TEST_F(KeptRaces, UnwritableSettingsKeepNothingAndBreakNothing) {
+    run(1300, -1);
+    const std::vector<uint8_t> best = kept(BEST_LAP);
+    const std::vector<uint8_t> last = kept(LAST_RACE);
     files.settings_writable = false;
-    run(180, -1);
-    files.settings_writable = true;
-    EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], best);
+    ::testing::internal::CaptureStderr();
+    run(1400, -1);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(kept(BEST_LAP), best);
+    EXPECT_EQ(kept(LAST_RACE), last);
+    EXPECT_NE(err.find("quorl008-last.hgr: cannot be written"), std::string::npos) << err;
+}
 
-    // E and Space forget the best lap, and its recording goes with it.
+// E and Space forget the best lap, and its recording goes with it.
+TEST_F(KeptRaces, ForgettingTheBestLapRemovesItsRecording) {
+    run(1300, -1);
+    ASSERT_TRUE(files.beside.contains(BEST_LAP));
     run(180, 95);
-    EXPECT_FALSE(files.beside.contains(RaceKeeper::BEST_LAP));
+    EXPECT_FALSE(files.beside.contains(BEST_LAP));
     EXPECT_EQ(saved_best(), NO_BEST_LAP);
+}
 
-    // Forgotten in the middle of a race, after a lap has been flown: the next lap of that
-    // race is the best, however slow, and its race is kept for it.
+// Forgotten in the middle of a race, after a lap has been flown: the next lap of that race
+// is the best, however slow, and its race is kept for it.
+TEST_F(KeptRaces, AfterTheBestLapIsForgottenInARaceItsNextLapIsTheBest) {
     run(1300, -1);
     ASSERT_LT(saved_best(), NO_BEST_LAP);
     run(1400, 150);
     ASSERT_LT(saved_best(), NO_BEST_LAP);
-    ASSERT_TRUE(files.beside.contains(RaceKeeper::BEST_LAP));
-    EXPECT_EQ(laps_of(files.beside[RaceKeeper::BEST_LAP]), std::vector<int32_t>{saved_best()});
+    ASSERT_TRUE(files.beside.contains(BEST_LAP));
+    EXPECT_EQ(laps_of(kept(BEST_LAP)), std::vector<int32_t>{saved_best()});
+}
 
-    // A game that started without a best lap, while another one saves a better lap and its
-    // race: that race stays the best lap's, and so does the better lap.
+// A game that started without a best lap, while another one saves a better lap and its
+// race: that race stays the best lap's, and so does the better lap.
+TEST_F(KeptRaces, ABetterLapAnotherGameSavedKeepsItsOwnRecording) {
+    run(1300, -1);
     const int32_t ours = saved_best();
     save_best(NO_BEST_LAP);
     const std::vector<uint8_t> theirs = {'t', 'h', 'e', 'i', 'r', 's'};
     run(1400, -1, [&](int64_t tick) {
         if (tick == 200) {
             save_best(ours - 1000);
-            files.beside[RaceKeeper::BEST_LAP] = theirs;
+            files.beside[BEST_LAP] = theirs;
         }
     });
     EXPECT_EQ(saved_best(), ours - 1000);
-    EXPECT_EQ(files.beside[RaceKeeper::BEST_LAP], theirs);
+    EXPECT_EQ(kept(BEST_LAP), theirs);
+}
+
+// The best lap's recording is written before the settings: a game that ended between the
+// two leaves a recording of a faster lap than the settings hold, and the next write of the
+// settings takes that lap, so that a slower lap does not replace its recording.
+TEST_F(KeptRaces, ARecordingAheadOfTheSettingsGivesThemItsLap) {
+    run(1300, -1);
+    const int32_t lap = saved_best();
+    const std::vector<uint8_t> recording = kept(BEST_LAP);
+    save_best(NO_BEST_LAP);
+    coast = 60;
+    run(1400, -1);
+    ASSERT_EQ(laps_of(kept(LAST_RACE)).size(), 1u);
+    ASSERT_GT(laps_of(kept(LAST_RACE))[0], lap);
+    EXPECT_EQ(saved_best(), lap);
+    EXPECT_EQ(kept(BEST_LAP), recording);
+}
+
+// A race that goes on and on is kept from the start of a later lap once its events pass
+// the keeper's limit: two laps, with a limit the first lap passes, and Escape as the second
+// ends.
+TEST_F(KeptRaces, AVeryLongRaceIsKeptFromTheStartOfALaterLap) {
+    const PLAYERWORK* player = nullptr;
+    std::vector<int32_t> laps;
+    HeadlessOptions o;
+    o.files = &files;
+    o.ticks = 2500;
+    o.tick_input = [&](int64_t tick, std::vector<platform::KeyLine>* lines) {
+        std::vector<uint8_t> held;
+        if (tick >= 100 && tick < 103) {
+            held = {'S'};
+        } else if (laps.size() == 2) {
+            held = {platform::vk::ESCAPE};
+        } else if (tick >= 103) {
+            held = pilot_keys(*player);
+        }
+        lines->push_back({tick, false, held});
+        return true;
+    };
+    platform::HeadlessPlatform headless(std::move(o));
+    replay::Recorder recorder;
+    replay::RecordingPlatform plat(headless, recorder);
+    Game g;
+    replay::RaceKeeper keeper(g, recorder, plat, files, 4000);
+    TraceLog log;
+    g.trace = &log;
+    LapWatch watch;
+    g.on_frame = [&](const Game& game, int32_t mode, int32_t s_mode) {
+        player = &game.records->player;
+        recorder.frame(game, mode, s_mode, log);
+        keeper.frame(game, mode, s_mode);
+        if (const int32_t lap = watch.frame(game); lap > 0) {
+            laps.push_back(lap);
+        }
+        log = TraceLog();
+    };
+    WinMain(g, plat);
+    keeper.finish();
+    ASSERT_EQ(laps.size(), 2u);
+    // The last race holds the second lap only: it was kept from the second lap's start.
+    EXPECT_EQ(laps_of(kept(LAST_RACE)), std::vector<int32_t>{laps[1]});
+    // The best lap's recording holds its lap, from wherever its race was kept.
+    EXPECT_EQ(laps_of(kept(BEST_LAP)), std::vector<int32_t>{saved_best()});
 }
 
 // With room for one recording only, the best lap's goes before the last race's.
@@ -469,19 +568,19 @@ TEST_F(KeptRaces, TheBestLapsRecordingGoesFirstWhereThereIsRoomForOne) {
     files.beside_room = 1;
     run(1300, -1);
     ASSERT_LT(saved_best(), NO_BEST_LAP);
-    ASSERT_TRUE(files.beside.contains(replay::RaceKeeper::BEST_LAP));
-    EXPECT_FALSE(files.beside.contains(replay::RaceKeeper::LAST_RACE));
+    ASSERT_TRUE(files.beside.contains(BEST_LAP));
+    EXPECT_FALSE(files.beside.contains(LAST_RACE));
 }
 
-// Ended in the race after its lap (Escape, the close button): the game saves its best lap
-// as it ends, and then its race is kept as that lap's.
-TEST_F(KeptRaces, ARunEndedInTheRaceKeepsItForItsBestLap) {
+// Ended in the race after its lap (Escape, the close button): the lap was saved as it ended,
+// and the race is kept as it stands.
+TEST_F(KeptRaces, ARunEndedInTheRaceKeepsItsBestLapAndTheRace) {
     quit_in_race = true;
     run(1300, -1);
     ASSERT_LT(saved_best(), NO_BEST_LAP);
-    ASSERT_TRUE(files.beside.contains(replay::RaceKeeper::BEST_LAP));
-    EXPECT_EQ(laps_of(files.beside[replay::RaceKeeper::BEST_LAP]),
-              std::vector<int32_t>{saved_best()});
+    ASSERT_TRUE(files.beside.contains(BEST_LAP));
+    EXPECT_EQ(laps_of(kept(BEST_LAP)), std::vector<int32_t>{saved_best()});
+    EXPECT_EQ(laps_of(kept(LAST_RACE)), std::vector<int32_t>{saved_best()});
 }
 
 }  // namespace

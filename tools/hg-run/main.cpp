@@ -1,6 +1,10 @@
 // hg-run: the whole game on the headless backend, for a number of ticks or lock-step with
 // a driver on standard input, or playing a recording back; writes a per-frame trace, PNG
-// frames and the audio as WAV, records a run, and verifies a recording's lap times.
+// frames and the audio as WAV, records a run or keeps its races as the desktop does, and
+// verifies a recording's lap times.
+#include <unistd.h>
+
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -14,7 +18,9 @@
 #include "options.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/headless.h"
+#include "platform/log.h"
 #include "platform/posix/posix_files.h"
+#include "platform/posix/posix_io.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
 #include "shell/game.h"
@@ -25,27 +31,61 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int EXIT_USAGE = 2;
+// --abort-at: the process ends as a crash would end it.
+constexpr int EXIT_ABORTED = 3;
 
 // The visible picture of the frame buffer.
-bool write_frame_png(const Game& g, const std::string& path) {
+bool write_frame_png(const Game& g, const std::string& path, std::string* why) {
     const WGBITMAP& fb = g.wgbtmsi;
     if (fb.hbtm == nullptr || fb.InfoHeader.biWidth < VIEW_X + VIEW_W ||
         picture_height(&fb) < VIEW_Y + VIEW_H) {
+        *why = "no frame buffer";
         return false;
     }
     const PixelAddress top_left = pixel_address(&fb, VIEW_X, VIEW_Y);
     return platform::write_file(
-        path, platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H, g.palette_rgb));
+        path, platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H, g.palette_rgb),
+        why);
 }
 
 // A key timeline this long would take years to play.
 constexpr size_t KEYS_FILE_CAP = 16 * 1024 * 1024;
 
-// An input file the run names, read only when it is a regular file of at most cap bytes: a
+// A recording the run names, read only when it is a regular file of at most cap bytes: a
 // FIFO cannot hold the run, nor a device fill its memory. Standard error says why not.
 bool read_input_file(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
     return platform::read_named_file(path, cap, bytes) == platform::FileFault::None;
 }
+
+// A key timeline: a regular file, a pipe, or standard input for "-", within the cap.
+bool read_keys_file(const std::string& path, std::vector<uint8_t>* bytes) {
+    const platform::FileFault fault = platform::posix::read_input(path, KEYS_FILE_CAP, bytes);
+    platform::report_refusal(path.c_str(), fault, KEYS_FILE_CAP);
+    return fault == platform::FileFault::None;
+}
+
+// Each tick at its place in real time: tick n begins n x tick_ms after the first one. A
+// tick that is late already begins at once; the ones after it keep their places.
+class Pace {
+  public:
+    explicit Pace(uint32_t tick_ms) : tick_(std::chrono::milliseconds(tick_ms)) {}
+    void wait_for(int64_t tick) {
+        const auto now = std::chrono::steady_clock::now();
+        if (tick == 0) {
+            first_ = now;
+            return;
+        }
+        const auto due = first_ + tick * tick_;
+        if (due > now) {
+            usleep(static_cast<useconds_t>(
+                std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));
+        }
+    }
+
+  private:
+    std::chrono::steady_clock::duration tick_;
+    std::chrono::steady_clock::time_point first_;
+};
 
 struct Run {
     RunOptions o;
@@ -61,7 +101,8 @@ struct Run {
     int lap_count = 0;
     bool frames_failed = false;
 
-    void on_frame(const Game& g, int32_t mode, int32_t s_mode) {
+    // log: the frame's trace events.
+    void on_frame(const Game& g, int32_t mode, int32_t s_mode, const TraceLog& log) {
         const std::string line = trace_line(g, frame, tick(), mode, s_mode, log);
         if (recorder != nullptr) {
             recorder->frame(g, mode, s_mode, log);
@@ -73,7 +114,6 @@ struct Run {
             std::printf("lap %d: %d ms (%d'%02d\"%03d)\n", ++lap_count, lap, lap / 60000,
                         lap / 1000 % 60, lap % 1000);
         }
-        log = TraceLog();
         if (trace != nullptr) {
             std::fputs(line.c_str(), trace);
         }
@@ -83,8 +123,10 @@ struct Run {
         if (!o.frames_dir.empty() && frame >= o.from && frame % o.every == 0) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame-%06" PRId64 ".png", frame);
-            if (!write_frame_png(g, o.frames_dir + name)) {
-                std::fprintf(stderr, "hg-run: cannot write frame %" PRId64 "\n", frame);
+            std::string why;
+            if (!write_frame_png(g, o.frames_dir + name, &why)) {
+                std::fprintf(stderr, "hg-run: cannot write frame %" PRId64 ": %s\n", frame,
+                             why.c_str());
                 frames_failed = true;
             }
         }
@@ -106,7 +148,7 @@ struct Run {
         std::string error;
         if (!platform::parse_held_line(held, tick, lines, &error)) {
             std::fprintf(stderr, "hg-run: input line for tick %" PRId64 ": %s\n", tick,
-                         error.c_str());
+                         platform::printable(error).c_str());
             bad_input = true;
             return false;
         }
@@ -133,18 +175,18 @@ bool load_replay(const std::string& path, platform::Files& data, replay::ReplayF
     }
     if (file->header.build != replay::build_identity()) {
         std::fprintf(stderr, "hg-run: %s was recorded by %s\n", path.c_str(),
-                     file->header.build.c_str());
+                     platform::printable(file->header.build).c_str());
     }
     return true;
 }
 
 // The recording of the whole run, keeping its last race.
 bool save_recording(const replay::Recorder& recorder, platform::Files& data,
-                    const std::string& path, int64_t race_first_tick) {
+                    const std::string& path, int64_t race_first_tick, std::string* why) {
     replay::Recorder copy = recorder;
     copy.data_hash(replay::data_files_hash(data));
     const int64_t last = race_first_tick < 0 ? -1 : recorder.tick();
-    return platform::write_file(path, replay::encode_replay(copy.file(race_first_tick, last)));
+    return platform::write_file(path, replay::encode_replay(copy.file(race_first_tick, last)), why);
 }
 
 int usage(const std::string& message) {
@@ -152,7 +194,20 @@ int usage(const std::string& message) {
     return EXIT_USAGE;
 }
 
-// Checks the run directory, reads the keys and makes the frames' directory.
+// An output file must be new or a regular file: a FIFO would hold the run until someone
+// reads it, a device would swallow the output. Looked at before the run, so that a long run
+// is not played for an output it cannot write.
+bool output_may_go_to(const std::string& path, std::string* error) {
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+        *error = path + ": not a regular file, not written";
+        return false;
+    }
+    return true;
+}
+
+// Checks the run directory and the outputs, reads the keys and makes the frames' directory.
 bool prepare(Run* run, std::string* error) {
     RunOptions& o = run->o;
     o.files.run_dir = o.dir;
@@ -161,20 +216,26 @@ bool prepare(Run* run, std::string* error) {
         *error = "no run directory " + o.dir;
         return false;
     }
+    for (const std::string* out : {&o.trace_file, &o.wav_file, &o.record_file}) {
+        if (!out->empty() && !output_may_go_to(*out, error)) {
+            return false;
+        }
+    }
     if (!o.keys_file.empty()) {
         std::vector<uint8_t> bytes;
         std::string why;
-        if (!read_input_file(o.keys_file, KEYS_FILE_CAP, &bytes)) {
+        if (!read_keys_file(o.keys_file, &bytes)) {
             *error = "cannot read " + o.keys_file;
             return false;
         }
         if (!platform::parse_key_timeline(std::string(bytes.begin(), bytes.end()), &o.headless.keys,
                                           &why)) {
-            *error = o.keys_file + ": " + why;
+            *error = o.keys_file + ": " + platform::printable(why);
             return false;
         }
     }
-    if (!o.frames_dir.empty() && !fs::create_directories(o.frames_dir, ec) && ec) {
+    if (!o.frames_dir.empty() && !fs::create_directories(o.frames_dir, ec) &&
+        (ec || !fs::is_directory(o.frames_dir, ec))) {
         *error = "cannot make " + o.frames_dir;
         return false;
     }
@@ -184,14 +245,39 @@ bool prepare(Run* run, std::string* error) {
 // Opened once every input has been accepted: a run refused before leaves the file it names
 // as it was (it may be the recording itself, named twice by mistake).
 bool open_trace(Run* run, std::string* error) {
-    if (!run->o.trace_file.empty()) {
-        run->trace = std::fopen(run->o.trace_file.c_str(), "w");
-        if (run->trace == nullptr) {
-            *error = "cannot write " + run->o.trace_file;
-            return false;
-        }
+    if (run->o.trace_file.empty()) {
+        return true;
     }
+    platform::posix::Fd fd;
+    std::string why;
+    if (!platform::posix::open_output(run->o.trace_file, &fd, &why)) {
+        *error = "cannot write " + run->o.trace_file + ": " + why;
+        return false;
+    }
+    run->trace = fdopen(fd.get(), "w");
+    if (run->trace == nullptr) {
+        *error = "cannot write " + run->o.trace_file;
+        return false;
+    }
+    fd.release();
     return true;
+}
+
+// --paced and --abort-at: what happens as each tick begins.
+void watch_ticks(const RunOptions& o, platform::HeadlessOptions* h) {
+    if (!o.paced && o.abort_at < 0) {
+        return;
+    }
+    h->before_tick = [pace = Pace(h->tick_ms), paced = o.paced,
+                      abort_at = o.abort_at](int64_t tick) mutable {
+        if (tick == abort_at) {
+            // No shut-down at all: nothing is saved or kept, as after a crash.
+            _exit(EXIT_ABORTED);
+        }
+        if (paced) {
+            pace.wait_for(tick);
+        }
+    };
 }
 
 }  // namespace
@@ -215,6 +301,7 @@ int main(int argc, char** argv) {
             return run.next_input(tick, lines);
         };
     }
+    watch_ticks(run.o, &run.o.headless);
     platform::PosixFiles files(run.o.files);
     run.o.headless.files = &files;
     platform::HeadlessPlatform plat(run.o.headless);
@@ -248,17 +335,36 @@ int main(int argc, char** argv) {
     }
 
     Game g;
-    g.trace = &run.log;
-    g.on_frame = [&run, &recorder, &race_first_tick](const Game& game, int32_t mode,
-                                                     int32_t s_mode) {
-        // In the recording's ticks, which leave out the ticks an about box takes.
-        if (run.recorder != nullptr && mode == MODE_RACE && s_mode == SMODE_INIT) {
-            race_first_tick = recorder.tick();
+    bool destroyed = false;
+    int result = 0;
+    if (run.o.keep_races) {
+        result = replay::play_keeping_races(
+            plat, [&run](const Game& game, int32_t mode, int32_t s_mode, const TraceLog& log) {
+                run.on_frame(game, mode, s_mode, log);
+            });
+        // The game that keeps its races is the keeper's: a run that had frames was a run.
+        destroyed = run.frame > 0;
+    } else {
+        if (playback != nullptr) {
+            playback->attach(g);
         }
-        run.on_frame(game, mode, s_mode);
-    };
-    int result = WinMain(g, *game_platform);
-    if (!g.destroyed) {
+        g.trace = &run.log;
+        g.on_frame = [&run, &recorder, &race_first_tick](const Game& game, int32_t mode,
+                                                         int32_t s_mode) {
+            // In the recording's ticks, which leave out the ticks an about box takes.
+            if (run.recorder != nullptr && mode == MODE_RACE && s_mode == SMODE_INIT) {
+                race_first_tick = recorder.tick();
+            }
+            run.on_frame(game, mode, s_mode, run.log);
+            run.log = TraceLog();
+        };
+        result = WinMain(g, *game_platform);
+        destroyed = g.destroyed;
+    }
+    if (playback != nullptr) {
+        // What the recording's own end gave the game is not hg-run's answer.
+        result = 0;
+    } else if (!destroyed) {
         // The game could not start (a data file missing, say): a run of it did not happen.
         std::fprintf(stderr, "hg-run: the game ended before it ran\n");
         result = 1;
@@ -273,15 +379,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hg-run: cannot write %s\n", run.o.trace_file.c_str());
         result = result == 0 ? 1 : result;
     }
+    std::string why;
     if (!run.o.wav_file.empty() &&
-        !platform::write_file(run.o.wav_file, platform::wav_u8_mono(plat.wave_out().written(),
-                                                                    platform::WAVE_RATE))) {
-        std::fprintf(stderr, "hg-run: cannot write %s\n", run.o.wav_file.c_str());
+        !platform::write_file(run.o.wav_file,
+                              platform::wav_u8_mono(plat.wave_out().written(), platform::WAVE_RATE),
+                              &why)) {
+        std::fprintf(stderr, "hg-run: cannot write %s: %s\n", run.o.wav_file.c_str(), why.c_str());
         result = result == 0 ? 1 : result;
     }
     if (!run.o.record_file.empty() &&
-        !save_recording(recorder, files, run.o.record_file, race_first_tick)) {
-        std::fprintf(stderr, "hg-run: cannot write %s\n", run.o.record_file.c_str());
+        !save_recording(recorder, files, run.o.record_file, race_first_tick, &why)) {
+        std::fprintf(stderr, "hg-run: cannot write %s: %s\n", run.o.record_file.c_str(),
+                     why.c_str());
         result = result == 0 ? 1 : result;
     }
     if (playback != nullptr) {

@@ -10,9 +10,14 @@ const char* const hg_run_usage =
     "              [--wav FILE] [--no-audio-device] [--no-fullscreen] [--refuse-rows LIST]\n"
     "              [--timer-fail N] [--about-ticks N] [--answer retry|cancel|ok]\n"
     "              [--settings-dir DIR | --settings FILE | --no-settings] [--trace FILE]\n"
-    "              [--record FILE] [--replay FILE [--verify]]\n"
+    "              [--record FILE | --keep-races] [--replay FILE [--verify]]\n"
+    "              [--paced] [--abort-at TICK]\n"
     "Without --settings or --no-settings the settings file is read from and written to the\n"
-    "run directory (and DIR of --settings-dir), so a second run starts from the first's.\n";
+    "run directory (and DIR of --settings-dir), so a second run starts from the first's.\n"
+    "--keys FILE takes a regular file, a pipe, or - for standard input.\n"
+    "--keep-races keeps quorl008-best.hgr and quorl008-last.hgr beside the settings file, as\n"
+    "the game on the desktop does; --paced runs each tick in real time (--tick-ms, 24 ms);\n"
+    "--abort-at TICK ends the process as TICK begins, with nothing saved (exit code 3).\n";
 
 namespace {
 
@@ -96,6 +101,12 @@ bool apply_option(ArgReader& r, RunOptions* o) {
     if (n == "--verify") {
         return flag(&o->verify);
     }
+    if (n == "--keep-races") {
+        return flag(&o->keep_races);
+    }
+    if (n == "--paced") {
+        return flag(&o->paced);
+    }
     const bool settings_chosen = o->files.places != platform::SettingsPlaces::RunAndSettingsDir;
     if (n == "--no-settings") {
         o->files.places = platform::SettingsPlaces::None;
@@ -169,6 +180,9 @@ bool apply_option(ArgReader& r, RunOptions* o) {
         o->record_file = v;
         return !v.empty();
     }
+    if (n == "--abort-at") {
+        return parse_number<int64_t>(v, 0, MAX64, &o->abort_at);
+    }
     return false;
 }
 
@@ -194,6 +208,16 @@ bool parse_run_options(int argc, char** argv, RunOptions* options, std::string* 
     if (!options->replay_file.empty() &&
         (options->lockstep || !options->keys_file.empty() || !options->record_file.empty())) {
         *error = "--replay excludes --keys, --lockstep and --record";
+        return false;
+    }
+    if (!options->replay_file.empty() &&
+        (options->keep_races || options->paced || options->abort_at >= 0)) {
+        *error = "--replay excludes --keep-races, --paced and --abort-at";
+        return false;
+    }
+    if (options->keep_races && (!options->record_file.empty() ||
+                                options->files.places == platform::SettingsPlaces::None)) {
+        *error = "--keep-races needs a settings file, and excludes --record";
         return false;
     }
     if (options->verify && options->replay_file.empty()) {

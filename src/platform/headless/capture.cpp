@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/posix/posix_io.h"
+
 namespace platform {
 
 namespace {
@@ -47,13 +49,8 @@ std::vector<uint8_t> wav_u8_mono(const std::vector<uint8_t>& samples, uint32_t r
     return wav;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && written;
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
+    return posix::write_output(path, bytes, why);
 }
 
 }  // namespace platform

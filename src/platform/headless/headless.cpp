@@ -172,6 +172,9 @@ bool HeadlessPlatform::begin_tick() {
         input_ended_ = true;
         return false;
     }
+    if (options_.before_tick) {
+        options_.before_tick(tick_ + 1);
+    }
     ++tick_;
     elapsed_ms_ += options_.tick_ms;
     if (options_.tick_input) {

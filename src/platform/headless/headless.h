@@ -69,6 +69,9 @@ struct HeadlessOptions {
     // When set, asked before each tick for its key lines instead of keys; false ends the
     // input, and the run closes.
     std::function<bool(int64_t tick, std::vector<KeyLine>* lines)> tick_input;
+    // When set, called as each tick begins, before its keys are taken (a runner that paces
+    // its ticks in real time waits here).
+    std::function<void(int64_t tick)> before_tick;
 };
 
 // The last presentation: the client area as ARGB, with the text drawn over it.

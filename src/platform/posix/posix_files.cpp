@@ -72,7 +72,7 @@ bool PosixFiles::write_settings(const char* name, std::vector<uint8_t> bytes,
            posix::write_settings_file(paths, std::move(bytes), merge);
 }
 
-bool PosixFiles::beside_settings(const char* name, std::string* path) const {
+bool PosixFiles::beside_settings(const char* name, bool make_dir, std::string* path) const {
     switch (options_.places) {
         case SettingsPlaces::None:
             return false;
@@ -87,17 +87,31 @@ bool PosixFiles::beside_settings(const char* name, std::string* path) const {
         return true;
     }
     *path = join_path(options_.settings_dir, name);
-    return posix::make_dirs(options_.settings_dir);
+    return !make_dir || posix::make_dirs(options_.settings_dir);
 }
 
 bool PosixFiles::write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) {
     std::string path;
-    return beside_settings(name, &path) && posix::write_atomically(path, bytes);
+    return beside_settings(name, true, &path) && posix::write_atomically(path, bytes);
 }
 
 bool PosixFiles::remove_beside_settings(const char* name) {
     std::string path;
-    return beside_settings(name, &path) && unlink(path.c_str()) == 0;
+    return beside_settings(name, false, &path) && unlink(path.c_str()) == 0;
+}
+
+bool PosixFiles::read_beside_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) {
+    std::string path;
+    bytes->clear();
+    return beside_settings(name, false, &path) &&
+           posix::read_regular(path, max, bytes) == FileFault::None;
+}
+
+void PosixFiles::remove_killed_writes_beside(const char* name) {
+    std::string path;
+    if (beside_settings(name, false, &path)) {
+        posix::remove_killed_writes(path, started_at_);
+    }
 }
 
 }  // namespace platform

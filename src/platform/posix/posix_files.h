@@ -45,13 +45,16 @@ class PosixFiles final : public Files {
     // the one settings file; nowhere without settings.
     bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) override;
     bool remove_beside_settings(const char* name) override;
+    bool read_beside_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) override;
+    void remove_killed_writes_beside(const char* name) override;
 
   private:
     std::string in_run_dir(const char* name) const;
     // The settings file's places; false when there are none.
     bool settings_paths(const char* name, posix::SettingsPaths* paths) const;
-    // Where a file beside the settings goes; false without settings.
-    bool beside_settings(const char* name, std::string* path) const;
+    // Where a file beside the settings goes; false without settings. With make_dir, the
+    // settings directory is made when it is not there yet.
+    bool beside_settings(const char* name, bool make_dir, std::string* path) const;
 
     PosixFilesOptions options_;
     timespec started_at_ = {};  // temporaries older than this were left by killed writes

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 
 namespace platform::posix {
 
@@ -20,6 +21,12 @@ void Fd::reset(int fd) {
         close(fd_);
     }
     fd_ = fd;
+}
+
+int Fd::release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
 }
 
 FileFault open_regular(const std::string& path, size_t cap, Fd* fd) {
@@ -100,6 +107,81 @@ FileFault read_regular(const std::string& path, size_t cap, std::vector<uint8_t>
         bytes->clear();
     }
     return fault;
+}
+
+FileFault read_input(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    struct stat st = {};
+    if (path == "-") {
+        if (fstat(STDIN_FILENO, &st) != 0) {
+            return FileFault::Unreadable;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return FileFault::NotRegular;
+        }
+        const FileFault fault = read_to_end(STDIN_FILENO, cap, bytes);
+        if (fault != FileFault::None) {
+            bytes->clear();
+        }
+        return fault;
+    }
+    if (stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        return read_regular(path, cap, bytes);
+    }
+    // A pipe is opened as its readers open it, waiting for its writer.
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        return FileFault::Unreadable;
+    }
+    if (fstat(fd.get(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+        return FileFault::NotRegular;
+    }
+    const FileFault fault = read_to_end(fd.get(), cap, bytes);
+    if (fault != FileFault::None) {
+        bytes->clear();
+    }
+    return fault;
+}
+
+bool open_output(const std::string& path, Fd* fd, std::string* why) {
+    const auto fail = [why](const char* reason) {
+        *why = reason;
+        return false;
+    };
+    struct stat st = {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return fail("not a regular file");
+    }
+    // Without blocking: what was put there meanwhile is looked at before a byte goes to it.
+    fd->reset(open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644));
+    if (fd->get() < 0) {
+        return fail(errno == ENXIO ? "not a regular file" : std::strerror(errno));
+    }
+    if (fstat(fd->get(), &st) != 0) {
+        return fail(std::strerror(errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        fd->reset(-1);
+        return fail("not a regular file");
+    }
+    const int flags = fcntl(fd->get(), F_GETFL);
+    if (flags < 0 || fcntl(fd->get(), F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        ftruncate(fd->get(), 0) != 0) {
+        return fail(std::strerror(errno));
+    }
+    return true;
+}
+
+bool write_output(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
+    Fd fd;
+    if (!open_output(path, &fd, why)) {
+        return false;
+    }
+    if (!write_all(fd.get(), bytes.data(), bytes.size()) || close(fd.release()) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 std::string parent_dir(const std::string& path) {

@@ -175,14 +175,11 @@ bool temporary_of(const std::string& name, const std::string& leaf) {
     return true;
 }
 
-// Removes the temporaries of writes to the copy that were killed before started_at; a
-// younger one may belong to a game writing now.
-void remove_old_temporaries(const Copy& c, const timespec& started_at) {
-    if (c.path.empty() || c.target.empty()) {
-        return;
-    }
-    const std::string dir = parent_dir(c.target);
-    const std::string leaf = leaf_of(c.target);
+// Removes the temporaries of writes to the file target that were killed before started_at;
+// a younger one may belong to a game writing now.
+void remove_old_temporaries(const std::string& target, const timespec& started_at) {
+    const std::string dir = parent_dir(target);
+    const std::string leaf = leaf_of(target);
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) {
         return;
@@ -308,13 +305,16 @@ void date_after(const Copy& written, const Copy& stale) {
 
 // The temporaries of killed writes go only while their directory's lock is had at once: a
 // game writing now holds it, and its temporary must stay.
-void remove_killed_writes(const Copy& c, const timespec& started_at) {
-    if (c.target.empty()) {
-        return;
-    }
-    const DirLocks lock({parent_dir(c.target)}, 0);
+void remove_killed_writes_of(const std::string& target, const timespec& started_at) {
+    const DirLocks lock({parent_dir(target)}, 0);
     if (lock.all_held()) {
-        remove_old_temporaries(c, started_at);
+        remove_old_temporaries(target, started_at);
+    }
+}
+
+void remove_killed_writes_of_copy(const Copy& c, const timespec& started_at) {
+    if (!c.path.empty() && !c.target.empty()) {
+        remove_killed_writes_of(c.target, started_at);
     }
 }
 
@@ -324,8 +324,8 @@ bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& 
                         std::vector<uint8_t>* bytes) {
     const Copy first = inspect(paths.first, max, Owner::Anyone);
     const Copy second = inspect(paths.second, max, second_owner(paths));
-    remove_killed_writes(first, started_at);
-    remove_killed_writes(second, started_at);
+    remove_killed_writes_of_copy(first, started_at);
+    remove_killed_writes_of_copy(second, started_at);
     report_unusable(first);
     report_unusable(second);
     const Copy* c = copy_to_read(first, second);
@@ -338,6 +338,13 @@ bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& 
     }
     *bytes = c->bytes;
     return true;
+}
+
+void remove_killed_writes(const std::string& path, const timespec& started_at) {
+    std::string target;
+    if (follow_links(path, &target)) {
+        remove_killed_writes_of(target, started_at);
+    }
 }
 
 bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,

@@ -37,4 +37,9 @@ bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& 
 bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,
                          const SettingsMerge& merge);
 
+// Removes the temporaries "path.XXXXXX" that writes of path killed before started_at left
+// behind, where no other run is writing in path's directory just then (write_atomically
+// leaves none of its own when it fails).
+void remove_killed_writes(const std::string& path, const timespec& started_at);
+
 }  // namespace platform::posix

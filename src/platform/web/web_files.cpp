@@ -106,4 +106,15 @@ bool WebFiles::remove_beside_settings(const char* name) {
     return hg_js_settings_remove(name) != 0;
 }
 
+bool WebFiles::read_beside_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) {
+    bytes->clear();
+    // Its length first, so that only a file within max is copied out of the storage.
+    const int32_t n = hg_js_settings_read(name, nullptr, 0);
+    if (n < 0 || static_cast<size_t>(n) > max) {
+        return false;
+    }
+    bytes->resize(static_cast<size_t>(n));
+    return hg_js_settings_read(name, bytes->data(), n) == n;
+}
+
 }  // namespace platform

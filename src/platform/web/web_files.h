@@ -24,6 +24,7 @@ class WebFiles final : public Files {
     // Files beside the settings file are kept in the same storage, each under its name.
     bool write_beside_settings(const char* name, const std::vector<uint8_t>& bytes) override;
     bool remove_beside_settings(const char* name) override;
+    bool read_beside_settings(const char* name, size_t max, std::vector<uint8_t>* bytes) override;
 
   private:
     MemoryFiles data_;
