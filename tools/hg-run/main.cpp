@@ -12,9 +12,9 @@
 #include "base/trace.h"
 #include "graphics/frame.h"
 #include "options.h"
+#include "platform/disk/system_disk.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/headless.h"
-#include "platform/posix/posix_files.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
 #include "shell/game.h"
@@ -185,7 +185,7 @@ bool prepare(Run* run, std::string* error) {
 // as it was (it may be the recording itself, named twice by mistake).
 bool open_trace(Run* run, std::string* error) {
     if (!run->o.trace_file.empty()) {
-        run->trace = std::fopen(run->o.trace_file.c_str(), "w");
+        run->trace = std::fopen(run->o.trace_file.c_str(), "wb");
         if (run->trace == nullptr) {
             *error = "cannot write " + run->o.trace_file;
             return false;
@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
             return run.next_input(tick, lines);
         };
     }
-    platform::PosixFiles files(run.o.files);
+    platform::DiskFiles files(run.o.files, platform::system_disk());
     run.o.headless.files = &files;
     platform::HeadlessPlatform plat(run.o.headless);
     platform::Platform* game_platform = &plat;

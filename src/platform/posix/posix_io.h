@@ -31,6 +31,9 @@ FileFault open_regular(const std::string& path, size_t cap, Fd* fd);
 // Reads the whole file, never more than cap bytes; bytes is empty on a fault.
 FileFault read_regular(const std::string& path, size_t cap, std::vector<uint8_t>* bytes);
 
+// Writes all n bytes, going on after an interrupted write; false on an error.
+bool write_all(int fd, const uint8_t* p, size_t n);
+
 // Writes bytes to path through a temporary file "path.XXXXXX" in the same directory, synced
 // and renamed over path, then syncs the directory: a reader sees either the old or the new
 // file, never a torn one. A failed write leaves no temporary behind.

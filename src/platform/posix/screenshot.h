@@ -21,7 +21,4 @@ std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_
 // The path written, or "" when nothing could be written.
 std::string save_screenshot(const Picture& picture, const std::string& dir, std::time_t now);
 
-// Both, from the environment, with the path (or the failure) on standard error.
-void take_screenshot(const Picture& picture);
-
 }  // namespace platform
