@@ -368,14 +368,15 @@ class Win32Disk final : public Disk {
     // A directory is held through its lock file. The file goes when the last run that has it
     // open closes it, so that no directory keeps one.
     std::unique_ptr<DirLock> lock(const std::string& dir, int wait_ms) override {
-        const std::wstring path = wide(dir) + (dir.empty() || separator(dir.back()) ? L"" : L"\\") +
-                                  LOCK_FILE;
+        const std::wstring path =
+            wide(dir) + (dir.empty() || separator(dir.back()) ? L"" : L"\\") + LOCK_FILE;
         for (int waited = 0;; waited += LOCK_POLL_MS) {
-            const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL,
-                                         nullptr, OPEN_ALWAYS,
-                                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            const HANDLE h = CreateFileW(
+                path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
             // A lock file being deleted cannot be opened until its last handle is gone.
-            const bool busy_file = h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
+            const bool busy_file =
+                h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED;
             if (h == INVALID_HANDLE_VALUE && !busy_file) {
                 return nullptr;
             }
@@ -479,7 +480,8 @@ void take_screenshot(const Picture& picture) {
     }
     const std::string pictures = known_folder(FOLDERID_Pictures);
     const std::string dir = pictures.empty() ? "" : system_disk().join(pictures, "hoxen-glimp");
-    const std::string path = save_screenshot(system_disk(), picture, dir, stamp(std::time(nullptr)));
+    const std::string path =
+        save_screenshot(system_disk(), picture, dir, stamp(std::time(nullptr)));
     if (path.empty()) {
         log_printf("screenshot: cannot write into %s",
                    dir.empty() ? "a pictures folder (none is known)" : dir.c_str());
