@@ -104,7 +104,11 @@ FileFault open_regular(const std::string& path, size_t cap, Handle* h) {
     Handle opened(CreateFileW(w.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!opened.ok()) {
-        return missing_error(GetLastError()) ? FileFault::Missing : FileFault::Unreadable;
+        const DWORD e = GetLastError();
+        if (e == ERROR_PIPE_BUSY) {
+            return FileFault::NotRegular;  // a pipe whose one instance another has open
+        }
+        return missing_error(e) ? FileFault::Missing : FileFault::Unreadable;
     }
     // A pipe or a character device (NUL, CON, a serial port) is no file on a disk.
     if (GetFileType(opened.get()) != FILE_TYPE_DISK) {
