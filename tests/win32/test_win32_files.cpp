@@ -184,6 +184,21 @@ TEST(Win32Settings, WritingReplacesAndLeavesNoTemporary) {
     }
 }
 
+// A path as a tool's command line gives it: relative, with forward slashes (wine's
+// ReplaceFileW took no such path, and the old settings stayed).
+TEST(Win32Settings, AnOldFileNamedWithForwardSlashesIsReplaced) {
+    const std::string dir = "hg-" + std::to_string(GetCurrentProcessId()) + "-slashes";
+    const std::string chosen = dir + "/my.cfg";
+    ASSERT_TRUE(disk().make_dirs(dir));
+    put(chosen, OLD);
+    platform::DiskFiles one({dir, "", platform::SettingsPlaces::OneFile, chosen}, disk());
+    EXPECT_TRUE(one.write_settings("quorl008.cfg", NEW, nullptr));
+    EXPECT_EQ(get(chosen), NEW);
+    EXPECT_EQ(names_in(dir), std::vector<std::string>{"my.cfg"});
+    DeleteFileW(wide(chosen).c_str());
+    RemoveDirectoryW(wide(dir).c_str());
+}
+
 TEST(Win32Settings, ACopyThatCannotBeWrittenLeavesTheSettingsToTheOtherPlace) {
     struct Case {
         const char* what;

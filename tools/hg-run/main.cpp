@@ -197,6 +197,7 @@ bool open_trace(Run* run, std::string* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::binary_standard_streams();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(hg_run_usage, stdout);
         return 0;

@@ -89,6 +89,21 @@ bool missing_error(DWORD e) {
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// path named in full, from the drive on, with backslashes; path itself when that fails.
+std::wstring full_path(const std::wstring& path) {
+    const DWORD n = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (n == 0) {
+        return path;
+    }
+    std::wstring full(n, L'\0');
+    const DWORD got = GetFullPathNameW(path.c_str(), n, full.data(), nullptr);
+    if (got == 0 || got >= n) {
+        return path;
+    }
+    full.resize(got);
+    return full;
+}
+
 // Opens path for reading and checks that it is a regular file of at most cap bytes.
 FileFault open_regular(const std::string& path, size_t cap, Handle* h) {
     const std::wstring w = wide(path);
@@ -426,9 +441,11 @@ class Win32Disk final : public Disk {
   private:
     // The new file takes the old one's place in one step; ReplaceFileW keeps the old file's
     // attributes and permissions, and wants an old file to be there.
+    // Both are named in full: wine's ReplaceFileW finds no folder in a bare name or in one
+    // with forward slashes (ERROR_DIRECTORY), which Windows itself takes.
     static bool replace(const std::wstring& path, const std::wstring& tmp) {
-        if (ReplaceFileW(path.c_str(), tmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                         nullptr, nullptr) != 0) {
+        if (ReplaceFileW(full_path(path).c_str(), full_path(tmp).c_str(), nullptr,
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0) {
             return true;
         }
         if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
