@@ -26,5 +26,50 @@ add_executable(hoxen-glimp WIN32 ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp_win32.c
   ${CMAKE_SOURCE_DIR}/src/app/desktop_command.cpp ${CMAKE_BINARY_DIR}/generated/hoxen-glimp.rc)
 target_link_libraries(hoxen-glimp PRIVATE hg_core hg_platform_win32 hg_platform_disk
   hg_platform_win32_disk hg_replay)
-# The wide entry, wWinMain: the game's own WinMain is another function of that name.
-target_link_options(hoxen-glimp PRIVATE -municode)
+# The wide entry, wWinMain: the game's own WinMain is another function of that name. The
+# packaged game carries no symbols.
+target_link_options(hoxen-glimp PRIVATE -municode $<$<CONFIG:Release>:-s>)
+
+# ---------------------------------------------------------------- the packages
+# cmake --build --preset windows --target windows-packages writes
+#   hoxen-glimp-VERSION-win64.zip        the folder hoxen-glimp-VERSION-win64: the .exe, the
+#                                        four data files, LICENSE.txt and README.txt
+#   hoxen-glimp-VERSION-win64-setup.exe  the NSIS installer of the same files (makensis)
+set(HG_PACKAGE hoxen-glimp-${PROJECT_VERSION}-win64)
+set(HG_STAGE ${CMAKE_BINARY_DIR}/package/${HG_PACKAGE})
+set(HG_ZIP ${CMAKE_BINARY_DIR}/${HG_PACKAGE}.zip)
+set(HG_INSTALLER ${CMAKE_BINARY_DIR}/${HG_PACKAGE}-setup.exe)
+# The texts with Windows' line ends, for Notepad of every age.
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/README.txt.in
+  ${CMAKE_BINARY_DIR}/package/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package/LICENSE.txt @ONLY
+  NEWLINE_STYLE CRLF)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/hoxen-glimp.nsi.in
+  ${CMAKE_BINARY_DIR}/package/hoxen-glimp.nsi @ONLY)
+set(HG_DATA_PATHS "")
+foreach(f bgm.drm ql8_snd.dat ql8_wav.dat quorl008.wri)
+  list(APPEND HG_DATA_PATHS ${CMAKE_SOURCE_DIR}/data/${f})
+endforeach()
+find_program(HG_MAKENSIS makensis)
+add_custom_command(OUTPUT ${HG_ZIP}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${HG_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${HG_STAGE}
+  COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:hoxen-glimp> ${HG_DATA_PATHS}
+          ${CMAKE_BINARY_DIR}/package/README.txt ${CMAKE_BINARY_DIR}/package/LICENSE.txt
+          ${HG_STAGE}/
+  COMMAND ${CMAKE_COMMAND} -E tar cf ${HG_ZIP} --format=zip ${HG_PACKAGE}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/package
+  DEPENDS hoxen-glimp ${HG_DATA_PATHS} ${CMAKE_BINARY_DIR}/package/README.txt
+          ${CMAKE_BINARY_DIR}/package/LICENSE.txt
+  COMMENT "Packing ${HG_PACKAGE}.zip" VERBATIM)
+set(HG_PACKAGES ${HG_ZIP})
+if(HG_MAKENSIS)
+  add_custom_command(OUTPUT ${HG_INSTALLER}
+    COMMAND ${HG_MAKENSIS} -V2 ${CMAKE_BINARY_DIR}/package/hoxen-glimp.nsi
+    DEPENDS ${HG_ZIP} ${CMAKE_BINARY_DIR}/package/hoxen-glimp.nsi ${HG_ICO}
+    COMMENT "Making the installer ${HG_PACKAGE}-setup.exe" VERBATIM)
+  list(APPEND HG_PACKAGES ${HG_INSTALLER})
+else()
+  message(STATUS "No makensis (Debian: nsis): no installer")
+endif()
+add_custom_target(windows-packages DEPENDS ${HG_PACKAGES})

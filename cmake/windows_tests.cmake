@@ -22,6 +22,7 @@ foreach(t IN LISTS HG_WIN32_SCRIPT_TESTS)
   add_test(NAME win32.e2e.${tn} COMMAND ${HG_HERMETIC} ${t})
   set_tests_properties(win32.e2e.${tn} PROPERTIES
     ENVIRONMENT "HG_BUILD_DIR=${CMAKE_BINARY_DIR};HG_SOURCE_DIR=${CMAKE_SOURCE_DIR};HG_LINUX_HG_RUN=${HG_LINUX_HG_RUN};HG_WINE=${CMAKE_CROSSCOMPILING_EMULATOR}"
-    # They share the prefix's %APPDATA%: one at a time.
-    TIMEOUT 600 SKIP_RETURN_CODE 77 RESOURCE_LOCK wine_appdata)
+    # They share the prefix's %APPDATA%, and its desktop process must be on their own
+    # display: each runs alone.
+    TIMEOUT 600 SKIP_RETURN_CODE 77 RUN_SERIAL TRUE)
 endforeach()

@@ -20,7 +20,7 @@ artifacts="$build_dir/e2e-artifacts"
 mkdir -p "$artifacts"
 e2e_begin win-boxes
 
-start_xvfb
+start_wine_display
 run_dir="$tmp/run"
 copy_data "$run_dir"
 no_sound_device

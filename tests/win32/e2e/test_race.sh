@@ -21,7 +21,7 @@ hg_run="${HG_LINUX_HG_RUN:-}"
 py=$(e2e_python PIL numpy) || { echo "skipped: no python3 with PIL and numpy"; exit 77; }
 e2e_begin win-race
 
-start_xvfb
+start_wine_display
 run_dir="$tmp/run"
 copy_data "$run_dir"
 settings=$(wine_settings_dir)
