@@ -4,7 +4,9 @@
 # brings up the Japanese box "ファイルエラー", and OK ends the game with exit code 1; without
 # a sound device one line says so and the game plays on; F1 opens the about box, which only
 # its button closes while the game waits; F11 takes the whole screen, the picture at the
-# largest whole factor centred on black, and Alt+Enter gives the window back at its place.
+# largest whole factor centred on black, and Alt+Enter gives the window back at its place; D
+# doubles it in a window of 640 x 480 at the same place; F12 writes the picture into the
+# Pictures folder.
 # Pictures go to $HG_BUILD_DIR/e2e-artifacts/. Skipped (77) without Xvfb, xdotool, xwd,
 # convert or PIL.
 set -u
@@ -99,6 +101,35 @@ set -- $(client_area "$win")
 [ "$3x$4" = "320x240" ] || fail "Alt+Enter: the window is $3x$4, not 320x240"
 [ "$1 $2" = "$place" ] || fail "Alt+Enter: the window is at $1 $2, not at $place"
 echo "ok: F11 took the whole screen at a whole factor, Alt+Enter gave the window back at its place"
+
+# D: the next row, the 640 x 480 window with the picture doubled, at the same place.
+hold_key d
+sleep 1
+set -- $(client_area "$win")
+[ "$3x$4" = "640x480" ] || fail "D: the window is $3x$4, not 640x480"
+[ "$1 $2" = "$place" ] || fail "D: the window is at $1 $2, not at $place"
+screen_shot "$artifacts/win-row-1.png"
+"$py" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$artifacts/win-row-1.png" "$1" "$2" 640 480 2 ||
+    fail "D: the picture is not doubled in the 640 x 480 window"
+echo "ok: D made the window 640 x 480 at its place, the picture doubled"
+
+# F12: the picture as a PNG in the Pictures folder, named in the log.
+hold_key F12
+sleep 1
+shot=$(sed -n 's/^screenshot: //p' "$tmp/game.log" | tail -n 1)
+[ -n "$shot" ] || fail "F12 wrote no screenshot: $(cat "$tmp/game.log")"
+case "$shot" in
+    *'\Pictures\hoxen-glimp\'*.png) ;;
+    *) fail "F12 wrote $shot, not into Pictures\hoxen-glimp" ;;
+esac
+unix_shot=$("$HG_WINE" winepath -u "$shot" 2>/dev/null)
+"$py" - "$unix_shot" <<'PY' || fail "F12: $unix_shot is not the 320 x 240 picture"
+import sys
+from PIL import Image
+assert Image.open(sys.argv[1]).size == (320, 240)
+PY
+rm -f "$unix_shot"
+echo "ok: F12 wrote the picture into Pictures\hoxen-glimp"
 
 hold_key Escape 0.2
 wait_for_exit "$game_pid" 20
