@@ -31,7 +31,7 @@ target_link_libraries(hoxen-glimp PRIVATE hg_core hg_platform_win32 hg_platform_
 target_link_options(hoxen-glimp PRIVATE -municode $<$<CONFIG:Release>:-s>)
 
 # ---------------------------------------------------------------- the packages
-# cmake --build --preset windows --target windows-packages writes
+# Built with the rest (the target windows-packages):
 #   hoxen-glimp-VERSION-win64.zip        the folder hoxen-glimp-VERSION-win64: the .exe, the
 #                                        four data files, LICENSE.txt and README.txt
 #   hoxen-glimp-VERSION-win64-setup.exe  the NSIS installer of the same files (makensis)
@@ -72,4 +72,4 @@ if(HG_MAKENSIS)
 else()
   message(STATUS "No makensis (Debian: nsis): no installer")
 endif()
-add_custom_target(windows-packages DEPENDS ${HG_PACKAGES})
+add_custom_target(windows-packages ALL DEPENDS ${HG_PACKAGES})

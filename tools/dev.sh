@@ -196,7 +196,6 @@ windows_stage() {
     cmake --build --preset x86-64 -j "$jobs"
     cmake --preset windows -DHG_WERROR=ON >/dev/null
     cmake --build --preset windows -j "$jobs"
-    cmake --build --preset windows -j "$jobs" --target windows-packages
     mount_full_disk
     trap unmount_full_disk EXIT
     ctest --preset windows -j "$jobs"

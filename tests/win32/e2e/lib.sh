@@ -8,10 +8,12 @@ build_dir=$(cd "$HG_BUILD_DIR" && pwd)
 game_exe="$build_dir/hoxen-glimp.exe"
 
 # A display of the test's own, for the prefix's wine: the wineserver of the tests before has
-# ended first, so that the desktop process wine starts anew is on this display.
+# ended first, so that the desktop process wine starts anew is on this display. The
+# prefix's %APPDATA%\hoxen-glimp starts empty.
 start_wine_display() {
     timeout 60 "$HG_WINE" --wait-server ||
         fail "the prefix's wineserver is still busy after 60 s: a Windows program runs on"
+    rm -rf "$(wine_settings_dir)"
     start_xvfb
 }
 

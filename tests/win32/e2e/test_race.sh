@@ -25,7 +25,6 @@ start_wine_display
 run_dir="$tmp/run"
 copy_data "$run_dir"
 settings=$(wine_settings_dir)
-rm -rf "$settings"
 # Sound on, display row 0, best lap 1'23"45: read from the game's folder, where it cannot be
 # replaced.
 printf '\001\000\000\000\000\000\000\000\372\105\001\000' >"$run_dir/quorl008.cfg"
