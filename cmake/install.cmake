@@ -14,8 +14,8 @@
 
 include(GNUInstallDirs)
 
-if(NOT TARGET hoxen-glimp)
-  return()
+if(NOT TARGET hoxen-glimp OR WIN32)
+  return()  # Windows has its own packages (cmake/windows.cmake)
 endif()
 
 set(HG_APP_ID io.github.hoxen_glimp.HoxenGlimp)

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds hg-run for x86-64 (this machine), aarch64 (run under qemu-aarch64) and WebAssembly
-# (run under node), plays the same key timelines on each and compares their traces, PNG
-# frames, WAVs and settings files with x86-64's byte for byte. Prints the times and exits
-# with 1 on any difference. tools/dev.sh targets installs the toolchains and runs this.
+# Builds hg-run for x86-64 (this machine), aarch64 (run under qemu-aarch64), WebAssembly
+# (run under node) and 64-bit Windows (run under wine), plays the same key timelines on each
+# and compares their traces, PNG frames, WAVs, settings files, standard output and error,
+# and the files each run left in its own copy of the run directory with x86-64's byte for
+# byte. Prints the times and exits with 1 on any difference. tools/dev.sh targets installs
+# the toolchains and runs this.
 #
 #   opening   no keys: the opening, the title screen and the demo, to frame 2,100, from a
 #             settings file with a best lap
@@ -16,14 +18,15 @@ cd "$(dirname "$0")/.."
 top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 out=build/targets
-targets=(x86-64 aarch64 wasm)
+targets=(x86-64 aarch64 wasm win64)
 
 # Emscripten's optimiser runs under node and needs Debian's JavaScript modules, which a
 # node from elsewhere does not search.
 export NODE_PATH=/usr/share/nodejs
 
 missing=()
-for tool in cmake ninja python3 aarch64-linux-gnu-g++ qemu-aarch64 em++ node; do
+for tool in cmake ninja python3 aarch64-linux-gnu-g++ qemu-aarch64 em++ node \
+    x86_64-w64-mingw32-g++-posix wine; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -39,6 +42,7 @@ hg_run() {
         x86-64) build/x86-64/hg-run "$@" ;;
         aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu build/aarch64/hg-run "$@" ;;
         wasm) node --no-experimental-fetch build/wasm/hg-run.js "$@" ;;
+        win64) tools/wine/run.sh build/win64/hg-run.exe "$@" ;;
     esac
 }
 
@@ -56,8 +60,7 @@ for t in "${targets[@]}"; do
 done
 
 rm -rf "$out"
-mkdir -p "$out/run"
-cp data/bgm.drm data/ql8_snd.dat data/ql8_wav.dat data/quorl008.wri "$out/run/"
+mkdir -p "$out"
 
 # Sound on, display mode 0, best lap 1'23"45.
 best_lap_settings() {
@@ -66,10 +69,12 @@ best_lap_settings() {
 
 race_ticks=$(sed -n 's/^# the run ends before tick \([0-9]*\)$/\1/p' tools/targets/race.keys)
 
-# Plays timeline $1 on target $2 into $out/$1/$2.
+# Plays timeline $1 on target $2 into $out/$1/$2, in a run directory of its own there: what
+# the run leaves in it is compared too.
 play() {
     local timeline=$1 t=$2 dir=$out/$1/$2 args=()
-    mkdir -p "$dir"
+    mkdir -p "$dir/run"
+    cp data/bgm.drm data/ql8_snd.dat data/ql8_wav.dat data/quorl008.wri "$dir/run/"
     case "$timeline" in
         opening)
             best_lap_settings "$dir/settings.cfg"
@@ -79,7 +84,7 @@ play() {
         replay) args=(--replay "$top/tools/targets/lap.hgr" --verify) ;;
     esac
     local start=$EPOCHREALTIME
-    if ! hg_run "$t" --dir "$out/run" "${args[@]}" --settings "$dir/settings.cfg" \
+    if ! hg_run "$t" --dir "$dir/run" "${args[@]}" --settings "$dir/settings.cfg" \
         --trace "$dir/trace.txt" --wav "$dir/audio.wav" --frames "$dir/frames" \
         >"$dir/stdout.txt" 2>"$dir/log.txt"; then
         echo "$timeline on $t: hg-run failed; the end of $dir/log.txt:" >&2

@@ -5,8 +5,11 @@
 #   tools/dev.sh web    installs what is missing, builds the game's web site into
 #                       build/web/site/ and serves it on 127.0.0.1: on HG_WEB_PORT, or
 #                       on the first free port from 8080 on
-#   tools/dev.sh targets  installs the cross toolchains, compares x86-64, aarch64 and
-#                         WebAssembly runs of the game (tools/compare_targets.sh)
+#   tools/dev.sh targets  installs the cross toolchains, compares x86-64, aarch64,
+#                         WebAssembly and Windows runs of the game (tools/compare_targets.sh)
+#   tools/dev.sh windows  installs what is missing (mingw-w64, wine, nsis), builds the Windows
+#                         game, runs its tests under wine and writes
+#                         build/windows/hoxen-glimp-VERSION-win64.zip and -setup.exe
 #   tools/dev.sh deps   only installs what is missing
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,9 +29,15 @@ test_packages=(
     xvfb xauth xdotool x11-utils x11-apps imagemagick openbox wmctrl sox
     dpkg-dev desktop-file-utils appstream man-db lintian
 )
-# The other targets hg-run is built for and compared on: aarch64 under qemu-user, and
-# WebAssembly under node.
-target_packages=(g++-aarch64-linux-gnu qemu-user emscripten nodejs)
+# The other targets hg-run is built for and compared on: aarch64 under qemu-user,
+# WebAssembly under node, and 64-bit Windows under wine.
+target_packages=(g++-aarch64-linux-gnu qemu-user emscripten nodejs g++-mingw-w64-x86-64-posix
+    libz-mingw-w64-dev wine wine64)
+# The Windows build (mingw-w64, zlib and GoogleTest's sources built for it), its tests under
+# wine and Xvfb (the message boxes' Japanese in VL PGothic), its packages (zip, NSIS).
+windows_packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest wine wine64 nsis
+    xvfb xauth xdotool x11-utils x11-apps imagemagick fonts-vlgothic python3-pil python3-numpy
+    unzip)
 # The web build (Emscripten) and its browser tests (Debian's Chromium, driven from node).
 web_packages=(emscripten chromium)
 
@@ -154,9 +163,54 @@ soak() {
     rm -rf "$home"
 }
 
+# One wine prefix for the whole run: made afresh at its first use (tools/wine/prefix.sh), in
+# 10 s and 700 MB, and shared by the comparison of targets and the Windows tests.
+fresh_wine_prefix() {
+    export HG_WINEPREFIX="$top/build/wine"
+    if [ -d "$HG_WINEPREFIX" ]; then
+        WINEPREFIX="$HG_WINEPREFIX" wineserver -k 2>/dev/null || true
+        rm -rf "$HG_WINEPREFIX" "$HG_WINEPREFIX.lock"
+    fi
+}
+
+# A file system of 64 KiB that the Windows file service's test fills (HG_FULL_DISK), where
+# this machine lets root mount one; the test is skipped elsewhere.
+full_disk=""
+mount_full_disk() {
+    [ "$(id -u)" -eq 0 ] || return 0
+    full_disk=$(mktemp -d)
+    if mount -t tmpfs -o size=64k hg-full-disk "$full_disk" 2>/dev/null; then
+        export HG_FULL_DISK="$full_disk"
+    else
+        rmdir "$full_disk"
+        full_disk=""
+    fi
+}
+unmount_full_disk() {
+    [ -n "$full_disk" ] || return 0
+    umount "$full_disk" && rmdir "$full_disk"
+    full_disk=""
+    unset HG_FULL_DISK
+}
+
+# The Windows game, its tests under wine (the unit tests side by side, the end-to-end ones
+# alone) and its packages. The end-to-end tests compare with the Linux build's hg-run.
+windows_stage() {
+    cmake --preset x86-64 -DHG_WERROR=ON >/dev/null
+    cmake --build --preset x86-64 -j "$jobs"
+    cmake --preset windows -DHG_WERROR=ON >/dev/null
+    cmake --build --preset windows -j "$jobs"
+    mount_full_disk
+    trap unmount_full_disk EXIT
+    ctest --preset windows -j "$jobs"
+    unmount_full_disk
+    trap - EXIT
+    ls -l build/windows/hoxen-glimp-*-win64.zip build/windows/hoxen-glimp-*-win64-setup.exe
+}
+
 case "${1:-}" in
     deps)
-        install_missing "${test_packages[@]}" "${target_packages[@]}"
+        install_missing "${test_packages[@]}" "${target_packages[@]}" "${windows_packages[@]}"
         install_web
         ;;
     play)
@@ -167,7 +221,8 @@ case "${1:-}" in
         cd build/run && exec "$top/build/play/hoxen-glimp"
         ;;
     test)
-        install_missing "${test_packages[@]}" "${target_packages[@]}"
+        install_missing "${test_packages[@]}" "${target_packages[@]}" "${windows_packages[@]}"
+        fresh_wine_prefix
         echo "== format"
         check_format
         echo "== generated files"
@@ -185,10 +240,18 @@ case "${1:-}" in
         echo "== web"
         install_web
         web_tests
+        echo "== windows"
+        windows_stage
         ;;
     targets)
         install_missing "${target_packages[@]}"
+        fresh_wine_prefix
         tools/compare_targets.sh
+        ;;
+    windows)
+        install_missing "${play_packages[@]}" "${windows_packages[@]}"
+        fresh_wine_prefix
+        windows_stage
         ;;
     web)
         install_web
@@ -200,7 +263,7 @@ case "${1:-}" in
         exec node tools/web/serve.mjs build/web/site --from 8080
         ;;
     *)
-        echo "usage: tools/dev.sh play|test|web|targets|deps" >&2
+        echo "usage: tools/dev.sh play|test|web|targets|windows|deps" >&2
         exit 2
         ;;
 esac

@@ -4,18 +4,12 @@
 //   hoxen-glimp --help | --version
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include "app/desktop_command.h"
-#include "base/trace.h"
 #include "platform/log.h"
-#include "platform/posix/posix_files.h"
 #include "platform/sdl/desktop.h"
-#include "replay/playback.h"
 #include "replay/recording.h"
-#include "shell/game.h"
 
 namespace {
 
@@ -38,33 +32,6 @@ void catch_signals() {
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(sig, &action, nullptr);
     }
-}
-
-// A recording played in the window with its sound; the settings file is not touched.
-int play_back(platform::Platform& desktop, const char* path) {
-    std::vector<uint8_t> bytes;
-    replay::ReplayFile file;
-    std::string why;
-    const platform::FileFault fault =
-        platform::read_named_file(path, replay::MAX_FILE_BYTES, &bytes);
-    if (fault == platform::FileFault::Missing) {
-        why = "no such file";
-    } else if (fault != platform::FileFault::None) {
-        return EXIT_USAGE;  // the refusal is on standard error already
-    } else if (replay::decode_replay(bytes.data(), bytes.size(), &file, &why) &&
-               replay::data_files_hash(desktop.files()) != file.header.data_hash) {
-        why = "recorded on other data files than those of the current directory";
-    }
-    if (!why.empty()) {
-        platform::log_printf("hoxen-glimp: %s: %s", path, why.c_str());
-        return EXIT_USAGE;
-    }
-    replay::PlaybackPlatform plat(file, desktop.files(), &desktop, {.real_time = true});
-    TraceLog log;
-    Game g;
-    replay::follow_playback(g, plat, log);
-    WinMain(g, plat);
-    return plat.diverged() ? 1 : 0;
 }
 
 }  // namespace
@@ -95,6 +62,6 @@ int main(int argc, char** argv) {
         return EXIT_NOT_RUN;
     }
     catch_signals();
-    return command.action == Action::Replay ? play_back(*desktop, command.replay_path.c_str())
+    return command.action == Action::Replay ? play_recording(*desktop, command.replay_path.c_str())
                                             : replay::play_keeping_races(*desktop);
 }

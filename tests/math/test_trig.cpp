@@ -108,14 +108,24 @@ TEST(CrTrig, StaysWithinOneUnitOfTheCLibraryAndKeepsItsSymmetries) {
         const auto ib = static_cast<int64_t>(bits_of(b));
         return ia > ib ? ia - ib : ib - ia;
     };
+    // mingw-w64's C library takes the x87's fsin and fcos, whose reduction by a 66-bit pi is
+    // thousands of units off near multiples of pi: a library that gets sin(pi) wrong is no
+    // yardstick, and only the symmetries are checked against it.
+    volatile double pi = 3.141592653589793;  // asked at run time, not folded by the compiler
+    const bool exact_library = std::sin(pi) == 1.2246467991473532e-16;
+    if (!exact_library) {
+        RecordProperty("c_library", "reduces with a short pi: not compared");
+    }
     for (const double x : arguments()) {
         if (!std::isfinite(x)) {
             continue;
         }
         const double s = cr_sin(x);
         const double c = cr_cos(x);
-        EXPECT_LE(ulps(s, std::sin(x)), 1) << x;
-        EXPECT_LE(ulps(c, std::cos(x)), 1) << x;
+        if (exact_library) {
+            EXPECT_LE(ulps(s, std::sin(x)), 1) << x;
+            EXPECT_LE(ulps(c, std::cos(x)), 1) << x;
+        }
         EXPECT_EQ(bits_of(cr_sin(-x)), bits_of(-s)) << x;
         EXPECT_EQ(bits_of(cr_cos(-x)), bits_of(c)) << x;
     }

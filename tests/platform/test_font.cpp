@@ -2,7 +2,6 @@
 
 #include "framed_image.h"
 #include "platform/picture/font.h"
-#include "platform/posix/settings_dir.h"
 
 namespace {
 
@@ -45,26 +44,6 @@ TEST(Font, ClipsAtEveryEdge) {
     }
     EXPECT_TRUE(f.margin_untouched());
     EXPECT_NE(f.at(39, 29), f.GUARD);
-}
-
-TEST(SettingsDir, XdgFirstThenHomeAbsoluteOnly) {
-    const struct {
-        const char* xdg;
-        const char* home;
-        const char* want;
-    } cases[] = {
-        {"/cfg", "/home/a", "/cfg/hoxen-glimp"},
-        {nullptr, "/home/a", "/home/a/.config/hoxen-glimp"},
-        {"", "/home/a", "/home/a/.config/hoxen-glimp"},
-        {"relative", "/home/a", "/home/a/.config/hoxen-glimp"},
-        {nullptr, nullptr, ""},
-        {"", "", ""},
-        {nullptr, "home", ""},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(platform::xdg_settings_dir(c.xdg, c.home), c.want)
-            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
-    }
 }
 
 }  // namespace

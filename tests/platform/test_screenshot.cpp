@@ -11,6 +11,7 @@
 
 #include "platform/png/png.h"
 #include "platform/posix/screenshot.h"
+#include "platform/posix/settings_dir.h"
 
 namespace {
 
@@ -91,6 +92,26 @@ TEST(SaveScreenshot, NamedByTheTimeTheSameSecondCountedOn) {
     EXPECT_EQ(read(second), read(first));
     EXPECT_EQ(platform::save_screenshot(picture, "", when), "");
     EXPECT_EQ(platform::save_screenshot(picture, "/proc/no/such/place", when), "");
+}
+
+TEST(SettingsDir, XdgFirstThenHomeAbsoluteOnly) {
+    const struct {
+        const char* xdg;
+        const char* home;
+        const char* want;
+    } cases[] = {
+        {"/cfg", "/home/a", "/cfg/hoxen-glimp"},
+        {nullptr, "/home/a", "/home/a/.config/hoxen-glimp"},
+        {"", "/home/a", "/home/a/.config/hoxen-glimp"},
+        {"relative", "/home/a", "/home/a/.config/hoxen-glimp"},
+        {nullptr, nullptr, ""},
+        {"", "", ""},
+        {nullptr, "home", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(platform::xdg_settings_dir(c.xdg, c.home), c.want)
+            << (c.xdg ? c.xdg : "(unset)") << " " << (c.home ? c.home : "(unset)");
+    }
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ class ConfigFiles : public ::testing::Test {
     // The file service of the desktop game on these two directories.
     platform::PosixFiles& files(const std::string& settings_dir) {
         files_ = std::make_unique<platform::PosixFiles>(
-            platform::PosixFilesOptions{(base / "run").string(), settings_dir,
-                                        platform::SettingsPlaces::RunAndSettingsDir, ""});
+            platform::DiskFilesOptions{(base / "run").string(), settings_dir,
+                                       platform::SettingsPlaces::RunAndSettingsDir, ""});
         return *files_;
     }
 

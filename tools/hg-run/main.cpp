@@ -2,11 +2,10 @@
 // a driver on standard input, or playing a recording back; writes a per-frame trace, PNG
 // frames and the audio as WAV, records a run or keeps its races as the desktop does, and
 // verifies a recording's lap times.
-#include <unistd.h>
-
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -16,11 +15,10 @@
 #include "base/trace.h"
 #include "graphics/frame.h"
 #include "options.h"
+#include "platform/disk/system_disk.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/headless.h"
 #include "platform/log.h"
-#include "platform/posix/posix_files.h"
-#include "platform/posix/posix_io.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
 #include "shell/game.h"
@@ -59,7 +57,7 @@ bool read_input_file(const std::string& path, size_t cap, std::vector<uint8_t>* 
 
 // A key timeline: a regular file, a pipe, or standard input for "-", within the cap.
 bool read_keys_file(const std::string& path, std::vector<uint8_t>* bytes) {
-    const platform::FileFault fault = platform::posix::read_input(path, KEYS_FILE_CAP, bytes);
+    const platform::FileFault fault = platform::read_input(path, KEYS_FILE_CAP, bytes);
     platform::report_refusal(path.c_str(), fault, KEYS_FILE_CAP);
     return fault == platform::FileFault::None;
 }
@@ -248,18 +246,12 @@ bool open_trace(Run* run, std::string* error) {
     if (run->o.trace_file.empty()) {
         return true;
     }
-    platform::posix::Fd fd;
     std::string why;
-    if (!platform::posix::open_output(run->o.trace_file, &fd, &why)) {
+    run->trace = platform::open_output(run->o.trace_file, &why);
+    if (run->trace == nullptr) {
         *error = "cannot write " + run->o.trace_file + ": " + why;
         return false;
     }
-    run->trace = fdopen(fd.get(), "w");
-    if (run->trace == nullptr) {
-        *error = "cannot write " + run->o.trace_file;
-        return false;
-    }
-    fd.release();
     return true;
 }
 
@@ -272,7 +264,7 @@ void watch_ticks(const RunOptions& o, platform::HeadlessOptions* h) {
                       abort_at = o.abort_at](int64_t tick) mutable {
         if (tick == abort_at) {
             // No shut-down at all: nothing is saved or kept, as after a crash.
-            _exit(EXIT_ABORTED);
+            std::_Exit(EXIT_ABORTED);
         }
         if (paced) {
             pace.wait_for(tick);
@@ -283,6 +275,7 @@ void watch_ticks(const RunOptions& o, platform::HeadlessOptions* h) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::binary_standard_streams();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(hg_run_usage, stdout);
         return 0;
@@ -302,7 +295,7 @@ int main(int argc, char** argv) {
         };
     }
     watch_ticks(run.o, &run.o.headless);
-    platform::PosixFiles files(run.o.files);
+    platform::DiskFiles files(run.o.files, platform::system_disk());
     run.o.headless.files = &files;
     platform::HeadlessPlatform plat(run.o.headless);
     platform::Platform* game_platform = &plat;

@@ -227,7 +227,7 @@ bool parse_run_options(int argc, char** argv, RunOptions* options, std::string* 
     if (!options->replay_file.empty() && !options->ticks_given) {
         options->headless.ticks = -1;  // a recording runs until it ends
     }
-    const platform::PosixFilesOptions& f = options->files;
+    const platform::DiskFilesOptions& f = options->files;
     if (f.places != platform::SettingsPlaces::RunAndSettingsDir && !f.settings_dir.empty()) {
         *error = "--settings-dir, --settings and --no-settings exclude each other";
         return false;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/disk/disk.h"
 #include "platform/headless/headless.h"
-#include "platform/posix/posix_files.h"
 
 struct RunOptions {
     std::string dir;         // run directory; empty: the current one
@@ -17,13 +17,13 @@ struct RunOptions {
     std::string wav_file;
     std::string trace_file;
     bool ticks_given = false;
-    std::string replay_file;            // play this recording instead of keys
-    bool verify = false;                // with replay_file: lap times, state hash, divergence
-    std::string record_file;            // write the run's recording here
-    bool keep_races = false;            // keep the races beside the settings, as the desktop does
-    int64_t abort_at = -1;              // end the process at the start of this tick, unsaved
-    bool paced = false;                 // each tick in real time, tick_ms after the one before
-    platform::PosixFilesOptions files;  // run_dir from dir; the settings file's places
+    std::string replay_file;           // play this recording instead of keys
+    bool verify = false;               // with replay_file: lap times, state hash, divergence
+    std::string record_file;           // write the run's recording here
+    bool keep_races = false;           // keep the races beside the settings, as the desktop does
+    int64_t abort_at = -1;             // end the process at the start of this tick, unsaved
+    bool paced = false;                // each tick in real time, tick_ms after the one before
+    platform::DiskFilesOptions files;  // run_dir from dir; the settings file's places
     platform::HeadlessOptions headless;
 };
 

@@ -5,7 +5,10 @@ frames picture for picture: the same palette and pixels, however compressed).
     tools/targets/compare.py [--prune] REF_DIR OTHER_DIR
 
 Each directory holds what hg-run wrote: trace.txt, audio.wav, frames/frame-NNNNNN.png,
-stdout.txt and, when the run kept one, settings.cfg. Prints one line per output (the same, or where the first
+stdout.txt, log.txt (its standard error), run/ (the run directory it was given, with the
+data files) and, when the run kept one, settings.cfg. Standard error is compared with each
+run's own directory named alike, and the run directory file for file: a run that failed to
+write a file, or left one behind, differs. Prints one line per output (the same, or where the first
 difference lies) and exits with 1 when anything differs. --prune deletes OTHER_DIR's frames
 that are the same as REF_DIR's, so that only the differing ones stay to be looked at.
 """
@@ -185,6 +188,41 @@ def compare_output(ref, other):
     return False, f"differs: {len(a.splitlines())} lines against {len(b.splitlines())}"
 
 
+def compare_log(ref, other):
+    """What hg-run said on standard error, each run's own directory named alike."""
+    pa, pb = os.path.join(ref, "log.txt"), os.path.join(other, "log.txt")
+    a = (read(pa) if os.path.exists(pa) else b"").replace(ref.encode(), b"DIR")
+    b = (read(pb) if os.path.exists(pb) else b"").replace(other.encode(), b"DIR")
+    if a == b:
+        return True, f"same ({len(a.splitlines())} lines)"
+    for line_a, line_b in zip(a.splitlines(), b.splitlines()):
+        if line_a != line_b:
+            return False, f"differs: {line_a!r} against {line_b!r}"
+    return False, f"differs: {len(a.splitlines())} lines against {len(b.splitlines())}"
+
+
+def files_under(top):
+    found = {}
+    for root, _, names in os.walk(top):
+        for name in names:
+            path = os.path.join(root, name)
+            found[os.path.relpath(path, top)] = path
+    return found
+
+
+def compare_run_dir(ref, other):
+    """The run directory after the run: the same files with the same bytes."""
+    fa, fb = files_under(os.path.join(ref, "run")), files_under(os.path.join(other, "run"))
+    if fa.keys() != fb.keys():
+        only_a = sorted(fa.keys() - fb.keys())
+        only_b = sorted(fb.keys() - fa.keys())
+        return False, f"differs: only in the reference {only_a}, only in this run {only_b}"
+    for name in sorted(fa):
+        if read(fa[name]) != read(fb[name]):
+            return False, f"differs: {name}"
+    return True, f"same ({len(fa)} files)"
+
+
 def main():
     args = sys.argv[1:]
     prune = args[:1] == ["--prune"]
@@ -197,7 +235,8 @@ def main():
     for what, compare in (("trace", compare_trace),
                           ("frames", lambda a, b: compare_frames(a, b, prune)),
                           ("audio", compare_audio), ("settings", compare_settings),
-                          ("output", compare_output)):
+                          ("output", compare_output), ("log", compare_log),
+                          ("run dir", compare_run_dir)):
         ok, message = compare(ref, other)
         print(f"  {what:9}{message}" if ok else f"  {what:9}{message}  <-- DIFFERS")
         same = same and ok

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/posix/posix_io.h"
+#include "platform/disk/system_disk.h"
 
 namespace platform {
 
@@ -50,7 +50,7 @@ std::vector<uint8_t> wav_u8_mono(const std::vector<uint8_t>& samples, uint32_t r
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
-    return posix::write_output(path, bytes, why);
+    return write_output(path, bytes, why);
 }
 
 }  // namespace platform

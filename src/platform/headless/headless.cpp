@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/disk/system_disk.h"
 #include "platform/key_action.h"
 #include "platform/log.h"
-#include "platform/posix/screenshot.h"
 
 namespace platform {
 

@@ -71,6 +71,16 @@ FileFault read_to_end(int fd, size_t cap, std::vector<uint8_t>* bytes) {
     }
 }
 
+// The rename is on disk only once the directory that holds it is.
+void sync_dir(const std::string& dir) {
+    const Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) {
+        fsync(fd.get());
+    }
+}
+
+}  // namespace
+
 bool write_all(int fd, const uint8_t* p, size_t n) {
     while (n > 0) {
         const ssize_t w = write(fd, p, n);
@@ -85,16 +95,6 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
     }
     return true;
 }
-
-// The rename is on disk only once the directory that holds it is.
-void sync_dir(const std::string& dir) {
-    const Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() >= 0) {
-        fsync(fd.get());
-    }
-}
-
-}  // namespace
 
 FileFault read_regular(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
     bytes->clear();

@@ -44,6 +44,8 @@ FileFault read_input(const std::string& path, size_t cap, std::vector<uint8_t>* 
 bool open_output(const std::string& path, Fd* fd, std::string* why);
 // Writes bytes to path as open_output opens it.
 bool write_output(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why);
+// Writes all n bytes, going on after an interrupted write; false on an error.
+bool write_all(int fd, const uint8_t* p, size_t n);
 
 // Writes bytes to path through a temporary file "path.XXXXXX" in the same directory, synced
 // and renamed over path, then syncs the directory: a reader sees either the old or the new

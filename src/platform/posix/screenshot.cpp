@@ -1,12 +1,10 @@
 #include "platform/posix/screenshot.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <sstream>
 
+#include "platform/disk/system_disk.h"
 #include "platform/log.h"
-#include "platform/png/png.h"
 #include "platform/posix/posix_io.h"
 
 namespace platform {
@@ -52,20 +50,6 @@ std::string stamp(std::time_t now) {
     return name;
 }
 
-// Creates path only if no file has that name yet.
-bool write_new_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wbx");
-    if (f == nullptr) {
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (std::fclose(f) != 0 || !written) {
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_home,
@@ -85,25 +69,7 @@ std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_
 }
 
 std::string save_screenshot(const Picture& picture, const std::string& dir, std::time_t now) {
-    std::error_code ec;
-    if (dir.empty() || picture.top_left == nullptr || picture.palette == nullptr) {
-        return "";
-    }
-    std::filesystem::create_directories(dir, ec);
-    const std::vector<uint8_t> png = rgb_png(picture.top_left, picture.row_step, picture.scr_wide,
-                                             picture.scr_hight, picture.palette);
-    const std::string base = dir + "/" + stamp(now);
-    constexpr int MAX_SAME_SECOND = 100;
-    for (int n = 1; n <= MAX_SAME_SECOND; ++n) {
-        const std::string path = n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
-        if (write_new_file(path, png)) {
-            return path;
-        }
-        if (!std::filesystem::exists(path, ec)) {
-            break;  // not taken, just not writable
-        }
-    }
-    return "";
+    return save_screenshot(system_disk(), picture, dir, stamp(now));
 }
 
 std::string take_screenshot(const Picture& picture) {

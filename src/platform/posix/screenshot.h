@@ -21,8 +21,4 @@ std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_
 // The path written, or "" when nothing could be written.
 std::string save_screenshot(const Picture& picture, const std::string& dir, std::time_t now);
 
-// Both, from the environment: the line that says where the picture went (or why it went
-// nowhere), which is also logged.
-std::string take_screenshot(const Picture& picture);
-
 }  // namespace platform

@@ -7,22 +7,22 @@
 // never read and never overwritten.
 //
 // Writing goes to the run directory, else to the settings directory; a settings-directory
-// copy that exists is written too (first). A copy that is a symbolic link is written through
-// to its target, atomically there. A settings-directory copy that cannot be brought up to
-// date is removed, so that it cannot shadow the newer one; one written while the
-// run-directory copy could not be replaced is dated after that copy, whatever its date, so
-// that the next start reads it. While writing, other runs' writes are held off (an advisory
-// lock on the directories), and the merge sees the file as the next start would read it.
+// copy that exists is written too (first). A copy that is a link is written through to its
+// target, atomically there. A settings-directory copy that cannot be brought up to date is
+// removed, so that it cannot shadow the newer one; one written while the run-directory copy
+// could not be replaced is dated after that copy, whatever its date, so that the next start
+// reads it. While writing, other runs' writes are held off (a lock on the directories), and
+// the merge sees the file as the next start would read it.
 #pragma once
 
-#include <time.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/disk/disk.h"
 #include "platform/files.h"
 
-namespace platform::posix {
+namespace platform {
 
 struct SettingsPaths {
     std::string first;      // the settings-directory copy; "" for none
@@ -32,14 +32,14 @@ struct SettingsPaths {
 
 // Also removes the temporaries that writes killed before started_at left behind, in a
 // directory that no other run is writing in.
-bool read_settings_file(const SettingsPaths& paths, size_t max, const timespec& started_at,
+bool read_settings_file(Disk& disk, const SettingsPaths& paths, size_t max, int64_t started_at,
                         std::vector<uint8_t>* bytes);
-bool write_settings_file(const SettingsPaths& paths, std::vector<uint8_t> bytes,
+bool write_settings_file(Disk& disk, const SettingsPaths& paths, std::vector<uint8_t> bytes,
                          const SettingsMerge& merge);
 
 // Removes the temporaries "path.XXXXXX" that writes of path killed before started_at left
-// behind, where no other run is writing in path's directory just then (write_atomically
-// leaves none of its own when it fails).
-void remove_killed_writes(const std::string& path, const timespec& started_at);
+// behind, where no other run is writing in path's directory just then (a failed atomic
+// write leaves none of its own).
+void remove_killed_writes(Disk& disk, const std::string& path, int64_t started_at);
 
-}  // namespace platform::posix
+}  // namespace platform

@@ -1,0 +1,128 @@
+#!/bin/sh
+# hoxen-glimp.exe in wine under Xvfb, raced with xdotool: the window's client area is
+# 320 x 240; the keys of tools/targets/race.keys race from the opening into the tunnel;
+# Escape in the race ends the game with exit code 0 and saves the settings in %APPDATA%\hoxen-glimp (the
+# game's folder holds a read-only copy, as a folder the player cannot write would) beside
+# the race's recording. The Linux build's hg-run plays that recording back through every
+# state check; the window's picture, read back from the screen, is one of its frames pixel
+# for pixel, and the sound the game played (an ALSA file device) is its audio byte for byte.
+# Then the recorded lap of tools/targets/lap.hgr plays in the window to its goal line, and
+# the window shows its frames. Skipped (77) without Xvfb, xdotool, xwd, convert or PIL.
+set -u
+
+for tool in Xvfb xdotool xwininfo xwd convert timeout wine; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
+done
+. "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+. "$HG_SOURCE_DIR/tests/win32/e2e/lib.sh"
+[ -f "$game_exe" ] || { echo "skipped: $game_exe was not built"; exit 77; }
+hg_run="${HG_LINUX_HG_RUN:-}"
+[ -x "$hg_run" ] || { echo "skipped: no Linux hg-run (HG_LINUX_HG_RUN) to compare with"; exit 77; }
+py=$(e2e_python PIL numpy) || { echo "skipped: no python3 with PIL and numpy"; exit 77; }
+e2e_begin win-race
+
+start_wine_display
+run_dir="$tmp/run"
+copy_data "$run_dir"
+settings=$(wine_settings_dir)
+# Sound on, display row 0, best lap 1'23"45: read from the game's folder, where it cannot be
+# replaced.
+printf '\001\000\000\000\000\000\000\000\372\105\001\000' >"$run_dir/quorl008.cfg"
+# wine takes a file without write permission as read-only, for root as well.
+chmod a-w "$run_dir/quorl008.cfg"
+cp "$run_dir/quorl008.cfg" "$tmp/settings-before"
+capture_sound_into "$tmp/sound.raw"
+
+# ---------------------------------------------------------------- a race in the window
+start_game
+win=$(find_window 'Hoxen Glimp!' 30)
+[ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 30 s"
+set -- $(client_area "$win")
+[ "$3x$4" = "320x240" ] || fail "client area $3x$4, not 320x240"
+area="$1 $2 $3 $4"
+sleep 1
+xdotool windowfocus "$win" 2>/dev/null
+behind=$("$py" "$HG_SOURCE_DIR/tests/win32/e2e/play_keys.py" "$HG_SOURCE_DIR/tools/targets/race.keys" 400)
+screen_shot "$tmp/race.png" || fail "no picture of the screen"
+# Escape in the race: the race so far is kept, to the run's last tick.
+hold_key Escape 0.2
+wait_for_exit "$game_pid" 20
+game_pid=""
+[ "$game_rc" -eq 0 ] || fail "the race ended with exit code $game_rc"
+echo "ok: a race in the window, the keys at most $behind ms behind their ticks"
+
+[ -f "$settings/quorl008.cfg" ] || fail "no quorl008.cfg in %APPDATA%\\hoxen-glimp ($settings)"
+[ "$(wc -c <"$settings/quorl008.cfg" | tr -d ' ')" -eq 12 ] || fail "the saved settings are not 12 bytes"
+best=$(od -An -tu4 -j8 -N4 "$settings/quorl008.cfg" | tr -d ' ')
+[ "$best" = 83450 ] || fail "the saved best lap is $best, not the 83450 ms read"
+cmp -s "$run_dir/quorl008.cfg" "$tmp/settings-before" || fail "the read-only copy was changed"
+[ -f "$settings/quorl008-last.hgr" ] || fail "no quorl008-last.hgr beside the settings"
+leftover=$(ls -A "$settings" | grep -v -x -e quorl008.cfg -e quorl008-last.hgr)
+[ -z "$leftover" ] || fail "left beside the settings: $leftover"
+leftover=$(ls -A "$run_dir" | grep -v -x -e bgm.drm -e ql8_snd.dat -e ql8_wav.dat -e quorl008.wri -e quorl008.cfg)
+[ -z "$leftover" ] || fail "left in the game's folder: $leftover"
+echo "ok: Escape saved the settings in %APPDATA%\\hoxen-glimp beside the race's recording"
+
+# ---------------------------------------------------------------- the Linux hg-run's view of it
+"$hg_run" --dir "$run_dir" --replay "$settings/quorl008-last.hgr" --verify --no-settings \
+    --frames "$tmp/frames" --wav "$tmp/replay.wav" >"$tmp/verify.txt" 2>"$tmp/verify.err" ||
+    fail "hg-run --verify: $(cat "$tmp/verify.txt" "$tmp/verify.err")"
+checks=$(sed -n 's/.* \([0-9]*\) checks passed/\1/p' "$tmp/verify.txt")
+[ "${checks:-0}" -ge 4 ] || fail "only ${checks:-0} state checks passed: $(cat "$tmp/verify.txt")"
+echo "ok: the recording plays back in the Linux hg-run, $checks state checks passed"
+
+"$py" - "$tmp/race.png" $area "$tmp/frames" <<'EOF' || fail "no frame of hg-run is the window's picture"
+import pathlib, sys
+import numpy as np
+from PIL import Image
+shot = np.asarray(Image.open(sys.argv[1]).convert("RGB"))
+x, y, w, h = (int(v) for v in sys.argv[2:6])
+want = shot[y:y + h, x:x + w].tobytes()
+for f in sorted(pathlib.Path(sys.argv[6]).glob("frame-*.png")):
+    if Image.open(f).convert("RGB").tobytes() == want:
+        print("ok: the window's picture is hg-run's", f.name, "pixel for pixel")
+        sys.exit(0)
+sys.exit(1)
+EOF
+
+"$py" - "$tmp/sound.raw" "$tmp/replay.wav" <<'EOF' || fail "the sound played is not hg-run's"
+import sys
+played = open(sys.argv[1], "rb").read()
+wav = open(sys.argv[2], "rb").read()[44:]
+# The device plays what it was given in order; at the end the blocks still queued may be
+# cut short by the reset.
+if len(played) < len(wav) - 2 * 2048 or wav[:len(played)] != played:
+    n = min(len(played), len(wav))
+    at = next((i for i in range(n) if played[i] != wav[i]), n)
+    sys.exit(f"{len(played)} samples played, {len(wav)} written; they part at sample {at}")
+print(f"ok: the {len(played)} samples played are hg-run's, byte for byte")
+EOF
+
+# ---------------------------------------------------------------- a lap played in the window
+"$hg_run" --dir "$run_dir" --replay "$HG_SOURCE_DIR/tools/targets/lap.hgr" --verify \
+    --no-settings --frames "$tmp/lap-frames" >"$tmp/lap.txt" 2>/dev/null ||
+    fail "hg-run could not play tools/targets/lap.hgr"
+no_sound_device
+start_game --replay "$HG_SOURCE_DIR/tools/targets/lap.hgr"
+win=$(find_window 'Hoxen Glimp!' 30)
+[ -n "$win" ] || fail "no window for the recorded lap within 30 s"
+sleep 8
+set -- $(client_area "$win")
+screen_shot "$tmp/lap.png" || fail "no picture of the screen during the lap"
+wait_for_exit "$game_pid" 60
+game_pid=""
+[ "$game_rc" -eq 0 ] || fail "hoxen-glimp.exe --replay ended with $game_rc"
+"$py" - "$tmp/lap.png" "$1" "$2" "$3" "$4" "$tmp/lap-frames" <<'EOF' || fail "the window did not show the lap's frames"
+import pathlib, sys
+import numpy as np
+from PIL import Image
+shot = np.asarray(Image.open(sys.argv[1]).convert("RGB"))
+x, y, w, h = (int(v) for v in sys.argv[2:6])
+want = shot[y:y + h, x:x + w].tobytes()
+for f in sorted(pathlib.Path(sys.argv[6]).glob("frame-*.png")):
+    if Image.open(f).convert("RGB").tobytes() == want:
+        print("ok: during the recorded lap the window showed", f.name, "pixel for pixel")
+        sys.exit(0)
+sys.exit(1)
+EOF
+echo "ok: $(head -n 1 "$tmp/lap.txt") played in the window to its end"

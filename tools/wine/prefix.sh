@@ -1,0 +1,21 @@
+#!/bin/sh
+# Makes the wine prefix $WINEPREFIX once: wineboot, then the Japanese font mapped (VL
+# PGothic, Debian's fonts-vlgothic) for the fonts Windows' message boxes and dialogs use, so
+# that Japanese text is not drawn as empty squares. A second caller waits for the first.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+: "${WINEPREFIX:?}"
+mkdir -p "$(dirname "$WINEPREFIX")"
+[ -f "$WINEPREFIX/.hg-ready" ] && exit 0
+exec 9>"$WINEPREFIX.lock"
+flock 9
+[ -f "$WINEPREFIX/.hg-ready" ] && exit 0
+# wine says where it made the prefix and that 32-bit programs cannot run; neither matters.
+wine wineboot --init >/dev/null 2>&1
+wine regedit /S "$(winepath -w "$here/japanese-font.reg" 2>/dev/null)" >/dev/null 2>&1
+wineserver -w
+grep -q '"MS Shell Dlg"="VL PGothic"' "$WINEPREFIX/system.reg" || {
+    echo "prefix.sh: the Japanese font could not be mapped in $WINEPREFIX" >&2
+    exit 1
+}
+touch "$WINEPREFIX/.hg-ready"
