@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/trace.h"
 #include "graphics/frame.h"
@@ -73,11 +74,7 @@ class Pace {
             first_ = now;
             return;
         }
-        const auto due = first_ + tick * tick_;
-        if (due > now) {
-            usleep(static_cast<useconds_t>(
-                std::chrono::duration_cast<std::chrono::microseconds>(due - now).count()));
-        }
+        std::this_thread::sleep_until(first_ + tick * tick_);
     }
 
   private:

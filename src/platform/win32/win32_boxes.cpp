@@ -1,8 +1,9 @@
 // The message boxes are Windows' own (MessageBoxW), the Japanese text with its English
 // translation under it. The about box is a window of its own, owned by the game window,
-// which is disabled meanwhile: under its caption the picture scaled to the whole box, and an
+// which is disabled meanwhile: under its caption the picture scaled to the whole box, with an
 // "OK!" push button over its lower right with the focus, the only way out (Enter, Space or a
-// click); it has no close box, and Escape does nothing.
+// click), and under the picture the caption's English; it has no close box, and Escape does
+// nothing.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +17,9 @@ namespace {
 using platform::win32::wide;
 
 // The dialog is 130 x 89 dialog units at three pixels a unit; the button (106, 61) 21 x 19.
-constexpr int32_t BOX_W = 390, BOX_H = 267;
+constexpr int32_t BOX_W = 390, PICTURE_H = 267;
+constexpr int32_t ENGLISH_H = 24, BOX_H = PICTURE_H + ENGLISH_H;
+constexpr COLORREF GREY_INK = RGB(0x40, 0x40, 0x40);
 constexpr int32_t BOX_OFFSET = 60;  // from the game window's corner, (20, 20) units
 constexpr RECT OK_BUTTON = {318, 183, 318 + 63, 183 + 57};
 constexpr int OK_ID = 102;
@@ -34,9 +37,12 @@ void paint_picture(HWND box, const AboutBox& about) {
     HDC dc = BeginPaint(box, &ps);
     RECT client = {};
     GetClientRect(box, &client);
+    const RECT picture = {0, 0, client.right, PICTURE_H};
+    const RECT english = {0, PICTURE_H, client.right, client.bottom};
+    FillRect(dc, &english, GetSysColorBrush(COLOR_BTNFACE));
     const platform::AboutPicture& p = *about.picture;
     if (p.pixels == nullptr || p.width <= 0 || p.height <= 0) {
-        FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));  // the picture could not be had
+        FillRect(dc, &picture, GetSysColorBrush(COLOR_BTNFACE));  // the picture could not be had
     } else {
         BITMAPINFO bi = {};
         bi.bmiHeader.biSize = sizeof bi.bmiHeader;
@@ -46,7 +52,7 @@ void paint_picture(HWND box, const AboutBox& about) {
         bi.bmiHeader.biBitCount = 32;
         bi.bmiHeader.biCompression = BI_RGB;
         SetStretchBltMode(dc, COLORONCOLOR);
-        StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, p.width, p.height,
+        StretchDIBits(dc, 0, 0, picture.right, picture.bottom, 0, 0, p.width, p.height,
                       about.pixels.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
     }
     EndPaint(box, &ps);
@@ -67,6 +73,13 @@ LRESULT CALLBACK about_proc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
             break;
         case WM_ERASEBKGND:
             return 1;
+        case WM_CTLCOLORSTATIC: {
+            // The English in grey on the face of the box, as the message boxes have it.
+            const auto dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, GREY_INK);
+            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        }
         case WM_COMMAND:
             // The button, or Enter, which presses the button that has the focus.
             if (about != nullptr && (LOWORD(wp) == OK_ID || LOWORD(wp) == IDOK)) {
@@ -123,7 +136,8 @@ int Win32Platform::message_box(const char* text_utf8, const char* english, const
     return answer != 0 ? answer : IDCANCEL;
 }
 
-void Win32Platform::about_box(const char* caption_utf8, const platform::AboutPicture& picture) {
+void Win32Platform::about_box(const char* caption_utf8, const char* english,
+                              const platform::AboutPicture& picture) {
     WNDCLASSEXW wc = {};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &about_proc;
@@ -156,6 +170,11 @@ void Win32Platform::about_box(const char* caption_utf8, const platform::AboutPic
         OK_BUTTON.top, OK_BUTTON.right - OK_BUTTON.left, OK_BUTTON.bottom - OK_BUTTON.top, box,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(OK_ID)), instance_, nullptr);
     SendMessageW(ok, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), TRUE);
+    HWND line = CreateWindowExW(0, L"STATIC", wide(english != nullptr ? english : "").c_str(),
+                                WS_CHILD | WS_VISIBLE | SS_LEFT, 8, PICTURE_H + 4, BOX_W - 16,
+                                ENGLISH_H - 6, box, nullptr, instance_, nullptr);
+    SendMessageW(line, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)),
+                 TRUE);
     modal_ = true;
     close_in_modal_ = false;
     EnableWindow(hwnd_, FALSE);

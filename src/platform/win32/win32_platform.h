@@ -54,7 +54,8 @@ class Win32Platform final : public platform::Platform {
     int message_box(const char* text_utf8, const char* english, const char* caption_utf8,
                     platform::BoxIcon icon, platform::BoxButtons buttons,
                     bool owner_window) override;
-    void about_box(const char* caption_utf8, const platform::AboutPicture& picture) override;
+    void about_box(const char* caption_utf8, const char* english,
+                   const platform::AboutPicture& picture) override;
 
     uint32_t time_get_time() override { return timeGetTime(); }
     uint32_t get_tick_count() override { return GetTickCount(); }

@@ -10,17 +10,12 @@
 # Pictures go to $HG_BUILD_DIR/e2e-artifacts/. Skipped (77) without Xvfb, xdotool, xwd,
 # convert or PIL.
 set -u
-
-for tool in Xvfb xdotool xwininfo xwd convert timeout wine; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_begin win-boxes Xvfb xdotool xwininfo xwd convert timeout wine
 . "$HG_SOURCE_DIR/tests/win32/e2e/lib.sh"
-[ -f "$game_exe" ] || { echo "skipped: $game_exe was not built"; exit 77; }
-py=$(e2e_python PIL numpy) || { echo "skipped: no python3 with PIL and numpy"; exit 77; }
-artifacts="$build_dir/e2e-artifacts"
-mkdir -p "$artifacts"
-e2e_begin win-boxes
+[ -f "$game_exe" ] || skip "$game_exe was not built"
+e2e_python PIL numpy
+py=$python
 
 start_wine_display
 run_dir="$tmp/run"
@@ -31,7 +26,8 @@ no_sound_device
 (cd "$run_dir" && "$HG_WINE" "$game_exe" --help) >"$tmp/help.txt" 2>&1 || fail "--help: exit $?"
 grep -q '%APPDATA%\\hoxen-glimp\\' "$tmp/help.txt" || fail "--help names no %APPDATA%: $(cat "$tmp/help.txt")"
 (cd "$run_dir" && "$HG_WINE" "$game_exe" --version) >"$tmp/version.txt" 2>&1 || fail "--version: exit $?"
-grep -q '^hoxen-glimp [0-9.]* (AMD64 Windows' "$tmp/version.txt" || fail "--version: $(cat "$tmp/version.txt")"
+grep -qx 'hoxen-glimp [0-9.]*' "$tmp/version.txt" && grep -q '^build: AMD64 Windows' "$tmp/version.txt" ||
+    fail "--version: $(cat "$tmp/version.txt")"
 (cd "$run_dir" && "$HG_WINE" "$game_exe" --fast) >"$tmp/bad.txt" 2>&1
 rc=$?
 [ "$rc" -eq 2 ] || fail "a bad option: exit code $rc"
@@ -50,7 +46,7 @@ hold_key Return
 wait_for_exit "$game_pid" 20
 game_pid=""
 [ "$game_rc" -eq 1 ] || fail "after the missing-file box: exit code $game_rc, not 1"
-grep -qF 'ファイル：ql8_snd.dat が見つかりません！ (file ql8_snd.dat not found)' "$tmp/game.log" ||
+grep -qF 'ファイル：ql8_snd.dat が見つかりません！ (File error: file ql8_snd.dat not found)' "$tmp/game.log" ||
     fail "the box's text is not in the log"
 echo "ok: the missing-file box came up, and OK ended the game with exit code 1"
 mv "$tmp/ql8_snd.dat" "$run_dir/"

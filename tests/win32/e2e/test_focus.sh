@@ -4,14 +4,10 @@
 # on when its window is active again. Skipped (77) without Xvfb, openbox, xdotool, xmessage,
 # xwd or convert.
 set -u
-
-for tool in Xvfb openbox xdotool xmessage xwininfo xwd convert timeout wine; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_begin win-focus Xvfb openbox xdotool xmessage xwininfo xwd convert timeout wine
 . "$HG_SOURCE_DIR/tests/win32/e2e/lib.sh"
-[ -f "$game_exe" ] || { echo "skipped: $game_exe was not built"; exit 77; }
-e2e_begin win-focus
+[ -f "$game_exe" ] || skip "$game_exe was not built"
 
 start_wine_display
 start_wm

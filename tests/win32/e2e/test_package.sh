@@ -6,19 +6,15 @@
 # it away again, and nothing is left behind in the prefix but the player's own settings
 # folder. Skipped (77) when the packages were not built (target windows-packages).
 set -u
-
-for tool in Xvfb xdotool xwininfo timeout wine unzip; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_begin win-package Xvfb xdotool xwininfo timeout wine unzip
 . "$HG_SOURCE_DIR/tests/win32/e2e/lib.sh"
 version=$(sed -n 's/^project(hoxen-glimp VERSION \([0-9.]*\).*/\1/p' "$HG_SOURCE_DIR/CMakeLists.txt")
 zip="$build_dir/hoxen-glimp-$version-win64.zip"
 installer="$build_dir/hoxen-glimp-$version-win64-setup.exe"
 for f in "$zip" "$installer"; do
-    [ -f "$f" ] || { echo "skipped: $f was not built (target windows-packages)"; exit 77; }
+    [ -f "$f" ] || skip "$f was not built (target windows-packages)"
 done
-e2e_begin win-package
 start_wine_display
 
 # ---------------------------------------------------------------- the zip

@@ -9,17 +9,14 @@
 # Then the recorded lap of tools/targets/lap.hgr plays in the window to its goal line, and
 # the window shows its frames. Skipped (77) without Xvfb, xdotool, xwd, convert or PIL.
 set -u
-
-for tool in Xvfb xdotool xwininfo xwd convert timeout wine; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is missing"; exit 77; }
-done
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
+e2e_begin win-race Xvfb xdotool xwininfo xwd convert timeout wine
 . "$HG_SOURCE_DIR/tests/win32/e2e/lib.sh"
-[ -f "$game_exe" ] || { echo "skipped: $game_exe was not built"; exit 77; }
+[ -f "$game_exe" ] || skip "$game_exe was not built"
 hg_run="${HG_LINUX_HG_RUN:-}"
-[ -x "$hg_run" ] || { echo "skipped: no Linux hg-run (HG_LINUX_HG_RUN) to compare with"; exit 77; }
-py=$(e2e_python PIL numpy) || { echo "skipped: no python3 with PIL and numpy"; exit 77; }
-e2e_begin win-race
+[ -x "$hg_run" ] || skip "no Linux hg-run (HG_LINUX_HG_RUN) to compare with"
+e2e_python PIL numpy
+py=$python
 
 start_wine_display
 run_dir="$tmp/run"
@@ -87,15 +84,24 @@ EOF
 
 "$py" - "$tmp/sound.raw" "$tmp/replay.wav" <<'EOF' || fail "the sound played is not hg-run's"
 import sys
+BLOCK = 2048
 played = open(sys.argv[1], "rb").read()
 wav = open(sys.argv[2], "rb").read()[44:]
-# The device plays what it was given in order; at the end the blocks still queued may be
-# cut short by the reset.
-if len(played) < len(wav) - 2 * 2048 or wav[:len(played)] != played:
-    n = min(len(played), len(wav))
-    at = next((i for i in range(n) if played[i] != wav[i]), n)
-    sys.exit(f"{len(played)} samples played, {len(wav)} written; they part at sample {at}")
-print(f"ok: the {len(played)} samples played are hg-run's, byte for byte")
+# The recording keeps the race, from the block the device was sent as it began: the device
+# played the run before it too, block by block, in order. At the end the blocks still
+# queued may be cut short by the reset.
+starts = [at for at in range(0, len(played) - BLOCK + 1, BLOCK) if played[at:at + BLOCK] == wav[:BLOCK]]
+for start in starts:
+    tail = played[start:]
+    if len(tail) >= len(wav) - 2 * BLOCK and wav[:len(tail)] == tail[:len(wav)]:
+        print(f"ok: the {min(len(tail), len(wav))} samples played from the race on are hg-run's")
+        sys.exit(0)
+if not starts:
+    sys.exit("the recording's first block is not among the blocks played")
+tail = played[starts[0]:]
+n = min(len(tail), len(wav))
+at = next((i for i in range(n) if tail[i] != wav[i]), n)
+sys.exit(f"{len(tail)} samples played from the race on, {len(wav)} written; they part at sample {at}")
 EOF
 
 # ---------------------------------------------------------------- a lap played in the window
