@@ -19,7 +19,7 @@ list(JOIN HG_WEB_ASYNC_IMPORTS "," HG_WEB_ASYNC_LIST)
 
 add_executable(hoxen-glimp-web ${CMAKE_SOURCE_DIR}/src/app/hoxen_glimp_web.cpp)
 target_link_libraries(hoxen-glimp-web PRIVATE hg_core hg_platform_web hg_platform_headless
-  hg_watch hg_replay)
+  ${HG_SYSTEM_DISK} hg_watch hg_replay)
 target_link_options(hoxen-glimp-web PRIVATE
   "SHELL:--js-library ${HG_WEB_DIR}/web_library.js"
   -sENVIRONMENT=web
@@ -75,7 +75,7 @@ add_custom_target(site ALL DEPENDS ${HG_SITE_STAMP})
 # The race frame of bench/bench_frame.cpp, timed frame by frame in WebAssembly under node,
 # reading the data files from the source tree.
 add_executable(time-race-frames ${CMAKE_SOURCE_DIR}/bench/web/time_race_frames.cpp)
-target_link_libraries(time-race-frames PRIVATE hg_core hg_platform_headless hg_platform_posix
+target_link_libraries(time-race-frames PRIVATE hg_core hg_platform_headless ${HG_SYSTEM_DISK}
   hg_watch)
 target_compile_definitions(time-race-frames PRIVATE HG_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_options(time-race-frames PRIVATE -sENVIRONMENT=node -sNODERAWFS -sALLOW_MEMORY_GROWTH)

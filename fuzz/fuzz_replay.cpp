@@ -17,6 +17,7 @@
 #include "fuzz_support.h"
 #include "platform/headless/headless.h"
 #include "platform/headless/keyscript.h"
+#include "replay/booted_state.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
 #include "replay/snapshot.h"
@@ -39,25 +40,6 @@ struct KeptRace {
     replay::Snapshot snapshot;
     std::vector<uint8_t> booted;
 };
-
-std::vector<uint8_t> booted_state(platform::MemoryFiles& files) {
-    platform::HeadlessOptions o;
-    o.files = &files;
-    o.ticks = 0;
-    o.convert_pictures = false;
-    platform::HeadlessPlatform headless(std::move(o));
-    replay::Recorder unused;
-    replay::RecordingPlatform plat(headless, unused);
-    Game g;
-    std::vector<uint8_t> booted;
-    plat.on_between_messages([&] {
-        if (booted.empty()) {
-            booted = replay::take_state(g);
-        }
-    });
-    WinMain(g, plat);
-    return booted;
-}
 
 const KeptRace& kept_race() {
     static const KeptRace race = [] {

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/text_lines.h"
+
 namespace platform {
 
 namespace {
@@ -13,18 +15,6 @@ void to_standard_error(const char* line) {
 }
 
 LogSink sink = to_standard_error;
-
-std::vector<std::string> lines_of(const char* text) {
-    std::vector<std::string> lines(1);
-    for (const char* p = text != nullptr ? text : ""; *p != 0; ++p) {
-        if (*p == '\n') {
-            lines.emplace_back();
-        } else {
-            lines.back() += *p;
-        }
-    }
-    return lines;
-}
 
 // The length of the UTF-8 sequence at text[i] that prints as a character: 0 for a byte
 // that starts none, or a C1 control (U+0080..U+009F).

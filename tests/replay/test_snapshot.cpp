@@ -16,6 +16,7 @@
 
 #include "graphics/frame.h"
 #include "platform/headless/headless.h"
+#include "replay/booted_state.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
 #include "replay/snapshot.h"
@@ -261,27 +262,8 @@ class DamagedSnapshots : public KeptRaceSnapshots {
         std::string why;
         const std::vector<uint8_t>& bytes = files.beside[replay::RaceKeeper::LAST_RACE];
         ASSERT_TRUE(replay::decode_replay(bytes.data(), bytes.size(), &good, &why)) << why;
-        booted = booted_state();
+        booted = booted_state(files);
         ASSERT_TRUE(replay::decode_snapshot(good.snapshot, booted, &snapshot, &why)) << why;
-    }
-
-    // The state the start-up leaves, as the playback boots it.
-    std::vector<uint8_t> booted_state() {
-        platform::HeadlessOptions o;
-        o.files = &files;
-        o.ticks = 0;
-        platform::HeadlessPlatform headless(std::move(o));
-        replay::Recorder unused;
-        replay::RecordingPlatform plat(headless, unused);
-        Game g;
-        std::vector<uint8_t> booted;
-        plat.on_between_messages([&] {
-            if (booted.empty()) {
-                booted = replay::take_state(g);
-            }
-        });
-        WinMain(g, plat);
-        return booted;
     }
 
     // Plays the file with the snapshot sealed again as a forger would seal it; what the

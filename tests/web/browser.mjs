@@ -37,8 +37,8 @@ export function serveSite() {
   return serve(siteDir);
 }
 
-// A page that keeps its console errors and uncaught exceptions.
-export async function openPage(browser, url) {
+// A new page that keeps its console errors and uncaught exceptions in page.errors.
+export async function watchedPage(browser) {
   const page = await browser.newPage();
   page.errors = [];
   page.on('console', (m) => {
@@ -47,6 +47,12 @@ export async function openPage(browser, url) {
     }
   });
   page.on('pageerror', (e) => page.errors.push(String(e)));
+  return page;
+}
+
+// Such a page at url.
+export async function openPage(browser, url) {
+  const page = await watchedPage(browser);
   await page.goto(url);
   return page;
 }

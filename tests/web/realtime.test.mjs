@@ -466,11 +466,16 @@ test('the page in real time', async (t) => {
 
   await t.test('storage that refuses the settings or a recording is said on the page',
                async () => {
+    // The storage's refusal is on the console; the page's line says what was lost (for a
+    // recording, the game's own line about it comes last).
+    const storage = /storage is full or refuses this page/;
     const cases = [
-      ['full', 'QuotaExceededError', /the settings \(sound, display mode, best lap\)/],
-      ['refused', 'SecurityError', /the recording of the last race/],
+      ['full', 'QuotaExceededError', /the settings \(sound, display mode, best lap\)/,
+       /storage is full or refuses this page: the settings \(sound, display mode, best lap\)/],
+      ['refused', 'SecurityError', /the recording of the last race/,
+       /quorl008-last\.hgr: cannot be written; the last race is not kept/],
     ];
-    for (const [name, error, what] of cases) {
+    for (const [name, error, what, line] of cases) {
       const page = await browser.newPage();
       await page.evaluateOnNewDocument((error) => {
         Storage.prototype.setItem = function () {
@@ -483,15 +488,18 @@ test('the page in real time', async (t) => {
       await page.goto(site.url + 'index.html');
       await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
       if (name === 'refused') {
+        // A race is kept from its first tick of racing on: it must have had one.
         await hold(page, 's');
-        await page.waitForFunction((race) => window.hg.state().mode === race, {}, MODE_RACE);
+        await page.waitForFunction((race) => window.hg.state().mode === race &&
+                                              window.hg.state().sMode === 1, {}, MODE_RACE);
+        const ticks = await page.evaluate(() => window.hg.state().ticks);
+        await page.waitForFunction((t) => window.hg.state().ticks > t + 2, {}, ticks);
       }
       await page.evaluate(hidePage);  // saves the settings and the race so far
       await page.waitForFunction((re) => new RegExp(re).test(
-          document.getElementById('status').textContent), {timeout: 5000}, what.source);
-      const line = await page.evaluate(() => document.getElementById('status').textContent);
-      assert.match(line, /storage is full or refuses this page/, name);
-      assert.match(page.lines, what, `${name}: on the console too`);
+          document.getElementById('status').textContent), {timeout: 5000}, line.source);
+      assert.match(page.lines, storage, `${name}: the storage's refusal on the console`);
+      assert.match(page.lines, what, `${name}: what it refused on the console`);
       await page.close();
     }
   });

@@ -32,10 +32,11 @@ function divergingLap() {
   at += 1 + b[at];  // the program's name
   at += 8;          // the data files' hash
   at += 1 + (b[at] === 255 ? 0 : b[at]);  // the settings
-  at += 16 + 8;     // the race kept, the ticks
+  at += 16 + 8 + 8 + 4 + 4;  // the race kept, the ticks, the final hash, the best lap, the start-up
+  at += 4 + b.readUInt32LE(at);  // the snapshot
   const events = b.readUInt32LE(at);
   at += 4 + 8;
-  b[at + events] ^= 1;
+  b[at + events] ^= 1;  // the first of the wave device's answers
   b.writeUInt32LE(zlib.crc32(b.subarray(0, b.length - 4)), b.length - 4);
   return b;
 }

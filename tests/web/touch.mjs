@@ -1,17 +1,10 @@
 // Touch in Chromium through the DevTools protocol: a page of a phone's or a tablet's size
 // with touch emulated, and fingers put down, moved and lifted on its controls.
-import {openPage} from './browser.mjs';
+import {openPage, watchedPage} from './browser.mjs';
 
 // A page of w x h CSS pixels with touch emulated, as a phone's browser shows it.
 export async function touchPage(browser, url, w, h) {
-  const page = await browser.newPage();
-  page.errors = [];
-  page.on('console', (m) => {
-    if (m.type() === 'error') {
-      page.errors.push(m.text());
-    }
-  });
-  page.on('pageerror', (e) => page.errors.push(String(e)));
+  const page = await watchedPage(browser);
   await page.setViewport({width: w, height: h, isMobile: true, hasTouch: true});
   page.cdp = await page.createCDPSession();
   await page.cdp.send('Emulation.setTouchEmulationEnabled', {enabled: true, maxTouchPoints: 5});

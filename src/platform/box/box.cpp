@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/box/box_font.h"
+#include "platform/text_lines.h"
 
 namespace platform {
 
@@ -15,18 +16,6 @@ constexpr int32_t TEXT_GAP = 14;    // between the icon and the text
 constexpr int32_t ENGLISH_GAP = 6;  // between the text and its translation
 constexpr int32_t BUTTON_W = 75, BUTTON_H = 27, BUTTON_GAP = 8;
 constexpr int32_t MIN_WIDTH = 240;
-
-std::vector<std::string> lines_of(const char* text) {
-    std::vector<std::string> lines(1);
-    for (const char* p = text != nullptr ? text : ""; *p != 0; ++p) {
-        if (*p == '\n') {
-            lines.emplace_back();
-        } else {
-            lines.back() += *p;
-        }
-    }
-    return lines;
-}
 
 int32_t widest(const std::vector<std::string>& lines) {
     int32_t w = 0;

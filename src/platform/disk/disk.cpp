@@ -1,6 +1,7 @@
 #include "platform/disk/disk.h"
 
 #include "platform/disk/settings_copies.h"
+#include "platform/log.h"
 #include "platform/png/png.h"
 
 namespace platform {
@@ -127,6 +128,20 @@ std::string save_screenshot(Disk& disk, const Picture& picture, const std::strin
         }
     }
     return "";
+}
+
+std::string take_screenshot_into(Disk& disk, const Picture& picture, const std::string& dir,
+                                 const std::string& stamp, const char* nowhere) {
+    std::string line;
+    if (picture.top_left == nullptr) {
+        line = "screenshot: no picture yet";
+    } else if (const std::string path = save_screenshot(disk, picture, dir, stamp); !path.empty()) {
+        line = "screenshot: " + path;
+    } else {
+        line = "screenshot: cannot write into " + (dir.empty() ? std::string(nowhere) : dir);
+    }
+    log_line(line);
+    return line;
 }
 
 }  // namespace platform

@@ -147,4 +147,9 @@ FileFault read_named_file(Disk& disk, const std::string& path, size_t cap,
 std::string save_screenshot(Disk& disk, const Picture& picture, const std::string& dir,
                             const std::string& stamp);
 
+// The screenshot key: the picture saved so, and the line that says where it went or why it
+// went nowhere (nowhere says why there is no dir), which is also logged.
+std::string take_screenshot_into(Disk& disk, const Picture& picture, const std::string& dir,
+                                 const std::string& stamp, const char* nowhere);
+
 }  // namespace platform

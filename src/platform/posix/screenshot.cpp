@@ -73,20 +73,10 @@ std::string save_screenshot(const Picture& picture, const std::string& dir, std:
 }
 
 std::string take_screenshot(const Picture& picture) {
-    std::string line;
-    if (picture.top_left == nullptr) {
-        line = "screenshot: no picture yet";
-    } else {
-        const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"),
-                                               std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-        const std::string path = save_screenshot(picture, dir, std::time(nullptr));
-        line = !path.empty()
-                   ? "screenshot: " + path
-                   : "screenshot: cannot write into " +
-                         (dir.empty() ? std::string("a pictures directory (no HOME)") : dir);
-    }
-    log_line(line);
-    return line;
+    const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"),
+                                           std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    return take_screenshot_into(system_disk(), picture, dir, stamp(std::time(nullptr)),
+                                "a pictures directory (no HOME)");
 }
 
 }  // namespace platform

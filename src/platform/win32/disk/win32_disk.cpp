@@ -495,21 +495,10 @@ std::string system_settings_dir() {
 }
 
 std::string take_screenshot(const Picture& picture) {
-    std::string line;
-    if (picture.top_left == nullptr) {
-        line = "screenshot: no picture yet";
-    } else {
-        const std::string pictures = known_folder(FOLDERID_Pictures);
-        const std::string dir = pictures.empty() ? "" : system_disk().join(pictures, "hoxen-glimp");
-        const std::string path =
-            save_screenshot(system_disk(), picture, dir, stamp(std::time(nullptr)));
-        line = !path.empty()
-                   ? "screenshot: " + path
-                   : "screenshot: cannot write into " +
-                         (dir.empty() ? std::string("a pictures folder (none is known)") : dir);
-    }
-    log_line(line);
-    return line;
+    const std::string pictures = known_folder(FOLDERID_Pictures);
+    const std::string dir = pictures.empty() ? "" : system_disk().join(pictures, "hoxen-glimp");
+    return take_screenshot_into(system_disk(), picture, dir, stamp(std::time(nullptr)),
+                                "a pictures folder (none is known)");
 }
 
 namespace {
