@@ -145,12 +145,14 @@ check_generated() {
 }
 
 # The presets build with warnings as errors: the same cache as a developer's own configure.
+# The end-to-end tests spend most of their time waiting on what the game shows, so twice as
+# many tests as cores run at a time.
 build_and_test() {
     local preset=$1
     shift
     cmake --preset "$preset" "$@" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j $((jobs * 2))
 }
 
 # A seeded random player through every mode under ASan + UBSan, in the optimised sanitizer

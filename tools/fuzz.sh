@@ -7,7 +7,8 @@
 #                                         (kept in build/fuzz/corpus/)
 # At the end each target's rate (executions per second) is printed. A crash or a timeout
 # leaves its input in build/fuzz/artifacts/ and fails the run; the tree stays as it is.
-# Each target runs on one core, the last one or HG_FUZZ_CORE's.
+# Each target runs on a core of its own: as many side by side as the run has cores (or on
+# HG_FUZZ_CORE alone, one after the other).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
@@ -22,8 +23,12 @@ elif [ $# -gt 0 ] && [[ "$1" =~ ^[1-9][0-9]*$ ]]; then  # libFuzzer takes 0 for 
     shift
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
-# Each target runs on one core: the last one, or HG_FUZZ_CORE.
-core=${HG_FUZZ_CORE:-$(($(nproc --all 2>/dev/null || echo 1) - 1))}
+# The cores the run may use; each target runs alone on one of them.
+if [ -n "${HG_FUZZ_CORE:-}" ]; then
+    cores=("$HG_FUZZ_CORE")
+else
+    mapfile -t cores < <(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)), sep="\n")')
+fi
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_FUZZ=ON \
     -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
 targets=("$@")
@@ -50,10 +55,10 @@ limits_of() {
     esac
 }
 
-summary=""
-for t in "${targets[@]}"; do
-    work=$(mktemp -d)
-    scratch+=("$work")
+# Runs target $1 on core $2; its line of figures goes to $3, and its log stays beside it.
+fuzz_one() {
+    local t=$1 core=$2 out=$3 work corpus kept status=0
+    work=$(dirname "$out")
     corpus="$work/corpus"
     mkdir -p "$corpus"
     if [ "$long" -eq 1 ]; then
@@ -61,36 +66,64 @@ for t in "${targets[@]}"; do
         kept="$top/build/fuzz/corpus/$t"
         mkdir -p "$kept"
         "build/fuzz/fuzz/$t" -merge=1 "$corpus" "fuzz/corpus/$t" "$kept" >"$work/merge.log" 2>&1 ||
-            { tail -n 20 "$work/merge.log"; echo "$t: the corpus merge failed" >&2; exit 1; }
+            { tail -n 20 "$work/merge.log"; echo "$t: the corpus merge failed" >&2; return 1; }
     else
         cp -r "fuzz/corpus/$t/." "$corpus/" 2>/dev/null || true
     fi
-    echo "== $t (${seconds}s)"
-    status=0
     # shellcheck disable=SC2046
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         taskset -c "$core" "build/fuzz/fuzz/$t" -max_total_time="$seconds" \
         -timeout=60 -rss_limit_mb=2048 $(limits_of "$t") -artifact_prefix="$artifacts/" \
         -print_final_stats=1 "$corpus" >"$work/run.log" 2>&1 || status=$?
-    grep -E 'ERROR|SUMMARY' "$work/run.log" || true
+    local runs elapsed cov
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/run.log")
     elapsed=$(grep -Eo 'Done [0-9]+ runs in [0-9]+ second' "$work/run.log" | grep -Eo '[0-9]+ second' |
         grep -Eo '[0-9]+' || echo "$seconds")
     [ "${elapsed:-0}" -gt 0 ] || elapsed=$seconds
     cov=$(grep -Eo 'cov: [0-9]+' "$work/run.log" | tail -n 1 | grep -Eo '[0-9]+' || echo "?")
-    rate=$(( ${runs:-0} / elapsed ))
-    line=$(printf '%-14s %10s executions in %4s s: %7s/s, coverage %s edges' "$t" "${runs:-0}" \
-        "$elapsed" "$rate" "$cov")
-    echo "$line"
-    summary+="$line"$'\n'
+    printf '%-14s %10s executions in %4s s: %7s/s, coverage %s edges\n' "$t" "${runs:-0}" \
+        "$elapsed" "$(( ${runs:-0} / elapsed ))" "$cov" >"$out"
     if [ "$long" -eq 1 ]; then
         "build/fuzz/fuzz/$t" -merge=1 "$kept" "$corpus" >"$work/merge.log" 2>&1 || true
     fi
+    return "$status"
+}
+
+# Each target's scratch directory, by target.
+declare -A dir_of
+for t in "${targets[@]}"; do
+    dir_of[$t]=$(mktemp -d)
+    scratch+=("${dir_of[$t]}")
+done
+# As many side by side as there are cores, each core taken by one at a time.
+declare -A pid_core
+failed=""
+next=0
+free_cores=("${cores[@]}")
+while [ "$next" -lt ${#targets[@]} ] || [ ${#pid_core[@]} -gt 0 ]; do
+    while [ "$next" -lt ${#targets[@]} ] && [ ${#free_cores[@]} -gt 0 ]; do
+        t=${targets[$next]}
+        core=${free_cores[0]}
+        free_cores=("${free_cores[@]:1}")
+        echo "== $t (${seconds}s, core $core)"
+        fuzz_one "$t" "$core" "${dir_of[$t]}/line" &
+        pid_core[$!]="$core $t"
+        next=$((next + 1))
+    done
+    status=0
+    wait -n -p done_pid "${!pid_core[@]}" || status=$?
+    read -r core t <<<"${pid_core[$done_pid]}"
+    unset "pid_core[$done_pid]"
+    free_cores+=("$core")
+    grep -E 'ERROR|SUMMARY' "${dir_of[$t]}/run.log" || true
     if [ "$status" -ne 0 ]; then
-        tail -n 40 "$work/run.log"
+        tail -n 40 "${dir_of[$t]}/run.log"
         echo "$t failed (exit $status); its input is in $artifacts/" >&2
-        exit 1
+        failed="$failed $t"
     fi
 done
-echo "== fuzz rates (one core)"
-printf '%s' "$summary"
+[ -z "$failed" ] || exit 1
+echo "== fuzz rates (one core each)"
+for t in "${targets[@]}"; do
+    cat "${dir_of[$t]}/line"
+done
