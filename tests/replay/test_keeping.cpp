@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -167,11 +166,14 @@ class KeepingRuns : public ::testing::Test {
                   recording.string() + "' --verify --no-settings >'" + out.string() + "' 2>&1");
         const std::string text = read_text(out);
         EXPECT_EQ(rc, 0) << recording << ": " << text;
+        // Lines "lap N: MS ms (...)".
         std::vector<int32_t> laps;
-        const std::regex lap("lap [0-9]+: ([0-9]+) ms");
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), lap);
-             it != std::sregex_iterator(); ++it) {
-            laps.push_back(std::stoi((*it)[1]));
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            const size_t colon = line.find(": ");
+            if (line.rfind("lap ", 0) == 0 && colon != std::string::npos) {
+                laps.push_back(std::stoi(line.substr(colon + 2)));
+            }
         }
         return laps;
     }
