@@ -155,13 +155,17 @@ build_and_test() {
     ctest --preset "$preset" -j $((jobs * 2))
 }
 
-# A seeded random player through every mode under ASan + UBSan, in the optimised sanitizer
-# build the suites ran in: it fails on a sanitizer error, a leak or memory growth.
+# A seeded random player through every mode under ASan + UBSan, optimised so that many
+# frames fit (a build of its own: the sanitizer preset's at -Og would take five times as
+# long a frame): it fails on a sanitizer error, a leak or memory growth.
 soak() {
+    cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_SANITIZE=ON \
+        -DHG_WERROR=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
+    cmake --build build/soak -j "$jobs" --target hg-soak
     local home
     home=$(mktemp -d)
     HOME="$home" XDG_CONFIG_HOME="$home/config" ASAN_OPTIONS=detect_leaks=1 \
-        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/asan/hg-soak --seed 1 --frames "$1"
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/soak/hg-soak --seed 1 --frames "$1"
     rm -rf "$home"
 }
 
