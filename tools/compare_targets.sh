@@ -42,7 +42,17 @@ hg_run() {
         x86-64) build/x86-64/hg-run "$@" ;;
         aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu build/aarch64/hg-run "$@" ;;
         wasm) node --no-experimental-fetch build/wasm/hg-run.js "$@" ;;
-        win64) tools/wine/run.sh build/win64/hg-run.exe "$@" ;;
+        win64) tools/wine/run.sh build/windows/hg-run.exe "$@" ;;
+    esac
+}
+
+# The configure preset that builds target $1's hg-run: Windows' is the one of the whole
+# Windows build (its other programs and tests are not built here), which tools/dev.sh
+# test has built just before.
+configure_preset() {
+    case "$1" in
+        win64) echo windows ;;
+        *) echo "$1" ;;
     esac
 }
 
@@ -53,9 +63,10 @@ seconds_since() {
 declare -A took
 for t in "${targets[@]}"; do
     start=$EPOCHREALTIME
-    cmake --preset "$t" -DHG_WERROR=ON >/dev/null
-    cmake --build --preset "$t" -j "$jobs" >"build/$t/build.log" 2>&1 ||
-        { cat "build/$t/build.log" >&2; exit 1; }
+    c=$(configure_preset "$t")
+    cmake --preset "$c" -DHG_WERROR=ON >/dev/null
+    cmake --build --preset "$t" -j "$jobs" >"build/$c/build-$t.log" 2>&1 ||
+        { cat "build/$c/build-$t.log" >&2; exit 1; }
     took[$t,build]=$(seconds_since "$start")
 done
 

@@ -208,7 +208,7 @@ windows_stage() {
     cmake --build --preset windows -j "$jobs"
     mount_full_disk
     trap unmount_full_disk EXIT
-    ctest --preset windows -j "$jobs"
+    ctest --preset windows -j $((jobs * 2))
     unmount_full_disk
     trap - EXIT
     ls -l build/windows/hoxen-glimp-*-win64.zip build/windows/hoxen-glimp-*-win64-setup.exe
@@ -241,13 +241,13 @@ case "${1:-}" in
         soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
+        echo "== windows"
+        windows_stage
         echo "== targets"
         tools/compare_targets.sh
         echo "== web"
         install_web
         web_tests
-        echo "== windows"
-        windows_stage
         ;;
     targets)
         install_missing "${target_packages[@]}"

@@ -42,9 +42,10 @@ bool write_frame_png(const Game& g, const std::string& path, std::string* why) {
         return false;
     }
     const PixelAddress top_left = pixel_address(&fb, VIEW_X, VIEW_Y);
-    return platform::write_file(
-        path, platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H, g.palette_rgb),
-        why);
+    return platform::write_file(path,
+                                platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H,
+                                                      g.palette_rgb, platform::PngPacking::Fast),
+                                why);
 }
 
 // A key timeline this long would take years to play.

@@ -24,11 +24,11 @@ uint32_t chunk_crc(const uint8_t* p, size_t n) {
     return static_cast<uint32_t>(::crc32(::crc32(0, nullptr, 0), p, static_cast<uInt>(n)));
 }
 
-std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw) {
+std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw, PngPacking packing) {
     uLongf n = compressBound(static_cast<uLong>(raw.size()));
     std::vector<uint8_t> z(n);
-    if (compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK) {
+    const int level = packing == PngPacking::Fast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
+    if (compress2(z.data(), &n, raw.data(), static_cast<uLong>(raw.size()), level) != Z_OK) {
         return {};
     }
     z.resize(n);
@@ -48,7 +48,7 @@ void put_le16(std::vector<uint8_t>* out, uint16_t v) {
 
 // Where the target has no zlib (Debian's Emscripten brings none), the stream is made of
 // stored deflate blocks: the same picture, uncompressed.
-std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw) {
+std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw, PngPacking /*packing*/) {
     constexpr size_t MAX_STORED = 65535;
     std::vector<uint8_t> z = {0x78, 0x01};
     size_t at = 0;
@@ -91,15 +91,15 @@ std::vector<uint8_t> png_start(int32_t width, int32_t height, uint8_t colour_typ
 }
 
 // The image data of rows that each start with filter type 0 (none), and the end.
-void png_finish(std::vector<uint8_t>* png, const std::vector<uint8_t>& raw) {
-    put_chunk(png, "IDAT", zlib_stream(raw));
+void png_finish(std::vector<uint8_t>* png, const std::vector<uint8_t>& raw, PngPacking packing) {
+    put_chunk(png, "IDAT", zlib_stream(raw, packing));
     put_chunk(png, "IEND", {});
 }
 
 }  // namespace
 
 std::vector<uint8_t> indexed_png(const uint8_t* top_left, int32_t row_step, int32_t width,
-                                 int32_t height, const Rgb* palette) {
+                                 int32_t height, const Rgb* palette, PngPacking packing) {
     std::vector<uint8_t> png = png_start(width, height, 3);
     std::vector<uint8_t> plte;
     for (int i = 0; i < 256; ++i) {
@@ -113,12 +113,12 @@ std::vector<uint8_t> indexed_png(const uint8_t* top_left, int32_t row_step, int3
         raw.push_back(0);
         raw.insert(raw.end(), row, row + width);
     }
-    png_finish(&png, raw);
+    png_finish(&png, raw, packing);
     return png;
 }
 
 std::vector<uint8_t> rgb_png(const uint8_t* top_left, int32_t row_step, int32_t width,
-                             int32_t height, const Rgb* palette) {
+                             int32_t height, const Rgb* palette, PngPacking packing) {
     std::vector<uint8_t> png = png_start(width, height, 2);
     std::vector<uint8_t> raw;
     raw.reserve(static_cast<size_t>(3 * width + 1) * height);
@@ -130,7 +130,7 @@ std::vector<uint8_t> rgb_png(const uint8_t* top_left, int32_t row_step, int32_t 
             raw.insert(raw.end(), {c.r, c.g, c.b});
         }
     }
-    png_finish(&png, raw);
+    png_finish(&png, raw, packing);
     return png;
 }
 

@@ -39,7 +39,11 @@ set -- $(client_area "$win")
 area="$1 $2 $3 $4"
 sleep 1
 xdotool windowfocus "$win" 2>/dev/null
-behind=$("$py" "$HG_SOURCE_DIR/tests/win32/e2e/play_keys.py" "$HG_SOURCE_DIR/tools/targets/race.keys" 400)
+# The timeline holds S for one tick, which a game that is not ticking just then would not
+# see: S is held for a while first, and the flight played from there.
+hold_key s
+grep -v ' S$' "$HG_SOURCE_DIR/tools/targets/race.keys" >"$tmp/flight.keys"
+behind=$("$py" "$HG_SOURCE_DIR/tests/win32/e2e/play_keys.py" "$tmp/flight.keys" 400)
 screen_shot "$tmp/race.png" || fail "no picture of the screen"
 # Escape in the race: the race so far is kept, to the run's last tick.
 hold_key Escape 0.2
