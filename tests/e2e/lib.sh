@@ -190,6 +190,22 @@ shows_picture() {
     [ -n "$_max" ] && [ "$_max" != 0 ]
 }
 
+# Whether the area X Y W H of the screen shot $1 is, pixel for pixel, one of the frames that
+# hg-run wrote into the directory $6; prints the frame's name. Needs e2e_python PIL.
+shows_frame_of() {
+    "$python" - "$@" <<'PY'
+import pathlib, sys
+from PIL import Image
+x, y, w, h = (int(v) for v in sys.argv[2:6])
+want = Image.open(sys.argv[1]).convert("RGB").crop((x, y, x + w, y + h)).tobytes()
+for f in sorted(pathlib.Path(sys.argv[6]).glob("frame-*.png")):
+    if Image.open(f).convert("RGB").tobytes() == want:
+        print(f.name)
+        sys.exit(0)
+sys.exit(1)
+PY
+}
+
 # "X Y W H" of the game window's client area on the screen.
 geometry() {
     xwininfo -id "$win" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }

@@ -47,18 +47,9 @@ cp "$kept/quorl008.cfg" "$tmp/settings-before" 2>/dev/null || cp "$tmp/run/quorl
     fail "hg-run --verify: $(cat "$tmp/verify.txt" "$tmp/verify.err")"
 checks=$(sed -n 's/.* \([0-9]*\) checks passed/\1/p' "$tmp/verify.txt")
 [ "${checks:-0}" -ge 2 ] || fail "only ${checks:-0} state checks passed: $(cat "$tmp/verify.txt")"
-"$python" - "$tmp/window.png" "$tmp/frames" <<'EOF' || fail "no frame of the replay is the window's picture"
-import pathlib, sys
-from PIL import Image
-shot = Image.open(sys.argv[1]).convert("RGB")
-assert shot.size == (320, 240), shot.size
-want = shot.tobytes()
-for f in sorted(pathlib.Path(sys.argv[2]).glob("frame-*.png")):
-    if Image.open(f).convert("RGB").tobytes() == want:
-        print("ok: the window's picture is", f.name, "of the replay")
-        sys.exit(0)
-sys.exit(1)
-EOF
+frame=$(shows_frame_of "$tmp/window.png" 0 0 320 240 "$tmp/frames") ||
+    fail "no frame of the replay is the window's picture"
+echo "ok: the window's picture is $frame of the replay"
 echo "ok: the race kept from the window plays back headless, $checks state checks passed"
 
 # ---------------------------------------------------------------- played back in the window

@@ -25,6 +25,19 @@ bool settings_paths(Disk& disk, const DiskFilesOptions& o, const char* name,
     return true;
 }
 
+// The local time as a file name: 2027-01-04_18-52-05.
+std::string local_time_stamp(std::time_t now) {
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char name[32];
+    std::strftime(name, sizeof name, "%Y-%m-%d_%H-%M-%S", &local);
+    return name;
+}
+
 }  // namespace
 
 DiskFiles::DiskFiles(DiskFilesOptions options, Disk& disk)
@@ -109,14 +122,14 @@ FileFault read_named_file(Disk& disk, const std::string& path, size_t cap,
 }
 
 std::string save_screenshot(Disk& disk, const Picture& picture, const std::string& dir,
-                            const std::string& stamp) {
+                            std::time_t now) {
     if (dir.empty() || picture.top_left == nullptr || picture.palette == nullptr) {
         return "";
     }
     disk.make_dirs(dir);
     const std::vector<uint8_t> png = rgb_png(picture.top_left, picture.row_step, picture.scr_wide,
                                              picture.scr_hight, picture.palette);
-    const std::string base = disk.join(dir, stamp);
+    const std::string base = disk.join(dir, local_time_stamp(now));
     constexpr int MAX_SAME_SECOND = 100;
     for (int n = 1; n <= MAX_SAME_SECOND; ++n) {
         const std::string path = n == 1 ? base + ".png" : base + "-" + std::to_string(n) + ".png";
@@ -131,11 +144,11 @@ std::string save_screenshot(Disk& disk, const Picture& picture, const std::strin
 }
 
 std::string take_screenshot_into(Disk& disk, const Picture& picture, const std::string& dir,
-                                 const std::string& stamp, const char* nowhere) {
+                                 std::time_t now, const char* nowhere) {
     std::string line;
     if (picture.top_left == nullptr) {
         line = "screenshot: no picture yet";
-    } else if (const std::string path = save_screenshot(disk, picture, dir, stamp); !path.empty()) {
+    } else if (const std::string path = save_screenshot(disk, picture, dir, now); !path.empty()) {
         line = "screenshot: " + path;
     } else {
         line = "screenshot: cannot write into " + (dir.empty() ? std::string(nowhere) : dir);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,14 +143,14 @@ FileFault read_named_file(Disk& disk, const std::string& path, size_t cap,
                           std::vector<uint8_t>* bytes);
 
 // The screenshot key's picture as a true-colour PNG in dir, which is made when missing:
-// stamp.png, or with -2, -3, ... added when that name is taken. The path written, or ""
-// when nothing could be written.
+// named for the local time now (2027-01-04_18-52-05.png), or with -2, -3, ... added when
+// that name is taken. The path written, or "" when nothing could be written.
 std::string save_screenshot(Disk& disk, const Picture& picture, const std::string& dir,
-                            const std::string& stamp);
+                            std::time_t now);
 
 // The screenshot key: the picture saved so, and the line that says where it went or why it
 // went nowhere (nowhere says why there is no dir), which is also logged.
 std::string take_screenshot_into(Disk& disk, const Picture& picture, const std::string& dir,
-                                 const std::string& stamp, const char* nowhere);
+                                 std::time_t now, const char* nowhere);
 
 }  // namespace platform

@@ -42,14 +42,6 @@ std::string user_dirs_pictures(const std::string& file, const char* home) {
     return "";
 }
 
-std::string stamp(std::time_t now) {
-    std::tm local{};
-    localtime_r(&now, &local);
-    char name[32];
-    std::strftime(name, sizeof name, "%Y-%m-%d_%H-%M-%S", &local);
-    return name;
-}
-
 }  // namespace
 
 std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_home,
@@ -69,13 +61,13 @@ std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_
 }
 
 std::string save_screenshot(const Picture& picture, const std::string& dir, std::time_t now) {
-    return save_screenshot(system_disk(), picture, dir, stamp(now));
+    return save_screenshot(system_disk(), picture, dir, now);
 }
 
 std::string take_screenshot(const Picture& picture) {
     const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"),
                                            std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    return take_screenshot_into(system_disk(), picture, dir, stamp(std::time(nullptr)),
+    return take_screenshot_into(system_disk(), picture, dir, std::time(nullptr),
                                 "a pictures directory (no HOME)");
 }
 

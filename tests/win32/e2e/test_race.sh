@@ -15,7 +15,7 @@ e2e_begin win-race Xvfb xdotool xwininfo xwd convert timeout wine
 [ -f "$game_exe" ] || skip "$game_exe was not built"
 hg_run="${HG_LINUX_HG_RUN:-}"
 [ -x "$hg_run" ] || skip "no Linux hg-run (HG_LINUX_HG_RUN) to compare with"
-e2e_python PIL numpy
+e2e_python PIL
 py=$python
 
 start_wine_display
@@ -72,19 +72,9 @@ checks=$(sed -n 's/.* \([0-9]*\) checks passed/\1/p' "$tmp/verify.txt")
 [ "${checks:-0}" -ge 4 ] || fail "only ${checks:-0} state checks passed: $(cat "$tmp/verify.txt")"
 echo "ok: the recording plays back in the Linux hg-run, $checks state checks passed"
 
-"$py" - "$tmp/race.png" $area "$tmp/frames" <<'EOF' || fail "no frame of hg-run is the window's picture"
-import pathlib, sys
-import numpy as np
-from PIL import Image
-shot = np.asarray(Image.open(sys.argv[1]).convert("RGB"))
-x, y, w, h = (int(v) for v in sys.argv[2:6])
-want = shot[y:y + h, x:x + w].tobytes()
-for f in sorted(pathlib.Path(sys.argv[6]).glob("frame-*.png")):
-    if Image.open(f).convert("RGB").tobytes() == want:
-        print("ok: the window's picture is hg-run's", f.name, "pixel for pixel")
-        sys.exit(0)
-sys.exit(1)
-EOF
+frame=$(shows_frame_of "$tmp/race.png" $area "$tmp/frames") ||
+    fail "no frame of hg-run is the window's picture"
+echo "ok: the window's picture is hg-run's $frame pixel for pixel"
 
 "$py" - "$tmp/sound.raw" "$tmp/replay.wav" <<'EOF' || fail "the sound played is not hg-run's"
 import sys
@@ -122,17 +112,7 @@ screen_shot "$tmp/lap.png" || fail "no picture of the screen during the lap"
 wait_for_exit "$game_pid" 60
 game_pid=""
 [ "$game_rc" -eq 0 ] || fail "hoxen-glimp.exe --replay ended with $game_rc"
-"$py" - "$tmp/lap.png" "$1" "$2" "$3" "$4" "$tmp/lap-frames" <<'EOF' || fail "the window did not show the lap's frames"
-import pathlib, sys
-import numpy as np
-from PIL import Image
-shot = np.asarray(Image.open(sys.argv[1]).convert("RGB"))
-x, y, w, h = (int(v) for v in sys.argv[2:6])
-want = shot[y:y + h, x:x + w].tobytes()
-for f in sorted(pathlib.Path(sys.argv[6]).glob("frame-*.png")):
-    if Image.open(f).convert("RGB").tobytes() == want:
-        print("ok: during the recorded lap the window showed", f.name, "pixel for pixel")
-        sys.exit(0)
-sys.exit(1)
-EOF
+frame=$(shows_frame_of "$tmp/lap.png" "$1" "$2" "$3" "$4" "$tmp/lap-frames") ||
+    fail "the window did not show the lap's frames"
+echo "ok: during the recorded lap the window showed $frame pixel for pixel"
 echo "ok: $(head -n 1 "$tmp/lap.txt") played in the window to its end"

@@ -472,14 +472,6 @@ class Win32Disk final : public Disk {
     }
 };
 
-std::string stamp(std::time_t now) {
-    std::tm local{};
-    localtime_s(&local, &now);
-    char name[32];
-    std::strftime(name, sizeof name, "%Y-%m-%d_%H-%M-%S", &local);
-    return name;
-}
-
 }  // namespace
 
 Disk& system_disk() {
@@ -497,7 +489,7 @@ std::string system_settings_dir() {
 std::string take_screenshot(const Picture& picture) {
     const std::string pictures = known_folder(FOLDERID_Pictures);
     const std::string dir = pictures.empty() ? "" : system_disk().join(pictures, "hoxen-glimp");
-    return take_screenshot_into(system_disk(), picture, dir, stamp(std::time(nullptr)),
+    return take_screenshot_into(system_disk(), picture, dir, std::time(nullptr),
                                 "a pictures folder (none is known)");
 }
 
