@@ -78,6 +78,17 @@ best_lap_settings() {
     printf '\001\000\000\000\000\000\000\000\372\105\001\000' >"$1"
 }
 
+# Wine's own messages in the standard error of the run in $1 are the emulator's, not the
+# game's: a thread wine ends as the process exits can be cut off in the middle of
+# "wine client error:ID: ...". Such lines go from log.txt to wine.txt and are named here.
+set_wine_messages_apart() {
+    local log=$1/log.txt
+    grep -a '^wine client error:' "$log" >"$1/wine.txt" || { rm -f "$1/wine.txt"; return 0; }
+    grep -av '^wine client error:' "$log" >"$log.game" || true
+    mv "$log.game" "$log"
+    echo "  (wine's own messages, left out of the log: $(tr '\n' ' ' <"$1/wine.txt"))"
+}
+
 race_ticks=$(sed -n 's/^# the run ends before tick \([0-9]*\)$/\1/p' tools/targets/race.keys)
 
 # Plays timeline $1 on target $2 into $out/$1/$2, in a run directory of its own there: what
@@ -102,6 +113,7 @@ play() {
         tail -c 2000 "$dir/log.txt" >&2
         exit 1
     fi
+    [ "$t" = win64 ] && set_wine_messages_apart "$dir"
     took[$t,$timeline]=$(seconds_since "$start")
 }
 
