@@ -68,11 +68,11 @@ apt_get() {
     rm -f "$log"
 }
 
-# Installs those of the packages named that are missing.
+# Installs those of the packages named that are missing, each once.
 install_missing() {
     local missing=()
     for p in "$@"; do
-        installed "$p" || missing+=("$p")
+        installed "$p" || [[ " ${missing[*]} " == *" $p "* ]] || missing+=("$p")
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
