@@ -81,6 +81,15 @@ e2e_stop "$slow_pid"
 [ -z "$(find "$tmp/run" -name 'quorl008.cfg*')" ] || fail "settings written without a display"
 echo "ok: no display, a display with no server and a server that never answers end with 1"
 
+# Whether process $1 has ended, or catches SIGTERM, as the game does once its display is made.
+running_or_ended() {
+    _status="/proc/$1/status"
+    [ -r "$_status" ] || return 0
+    grep -q '^State:[[:space:]]*Z' "$_status" && return 0
+    _mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "$_status")
+    [ $((0x${_mask:-0} & 0x4000)) -ne 0 ]
+}
+
 # A server that answers each connection a second late: the game plays on it.
 start_xvfb
 real=${DISPLAY#:}
@@ -101,8 +110,7 @@ e2e_stop "$slow_pid"
 (cd "$tmp/run" && exec env -u DISPLAY SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$game") \
     >"$tmp/game.log" 2>&1 &
 game_pid=$!
-# A refusal would end it at once.
-sleep 1
+wait_until 20 "the game on SDL's dummy driver to start or end" running_or_ended "$game_pid"
 kill -0 "$game_pid" 2>/dev/null || fail "SDL_VIDEODRIVER=dummy was refused: $(cat "$tmp/game.log")"
 kill -TERM "$game_pid"
 wait_for_exit "$game_pid" 10

@@ -101,4 +101,35 @@ void convert_picture(const Picture& picture, const uint32_t* lut, const ArgbImag
     }
 }
 
+ScreenPlace place_on_screen(const Picture& shown, int32_t width, int32_t height, int32_t full_w,
+                            int32_t full_h) {
+    if (full_w > 0 && full_h > 0) {
+        const int32_t k = std::max(1, std::min(width / full_w, height / full_h));
+        return {(width - k * full_w) / 2, (height - k * full_h) / 2, k, 1};
+    }
+    const bool any = shown.top_left != nullptr;
+    const int32_t w = any ? std::max(shown.scr_wide, 1) : 320;
+    const int32_t h = any ? std::max(shown.scr_hight, 1) : 240;
+    const int32_t k = std::max(1, std::min(width / w, height / h));
+    return {(width - k * w) / 2, (height - k * h) / 2, k, any && shown.f_ex ? 2 : 1};
+}
+
+ScreenPlace show_picture(ShownPicture* shown, const Picture& picture, const ArgbImage& image,
+                         int32_t full_w, int32_t full_h) {
+    update_lut(&shown->lut, picture.palette);
+    shown->picture = picture;
+    const ScreenPlace s = place_on_screen(picture, image.width, image.height, full_w, full_h);
+    const Placement own = placement_of(picture);
+    convert_picture(
+        picture, shown->lut.argb, image,
+        {s.x + own.x * s.num / s.den, s.y + own.y * s.num / s.den, own.k * s.num / s.den});
+    return s;
+}
+
+void draw_text_on_screen(const ArgbImage& image, ScreenPlace at, int32_t x, int32_t y,
+                         const char* utf8) {
+    draw_text_argb(image, at.x + x * at.num / at.den, at.y + y * at.num / at.den, utf8,
+                   std::max(1, TEXT_SCALE * at.num / at.den), ARGB_WHITE, ARGB_BLACK);
+}
+
 }  // namespace platform

@@ -313,19 +313,9 @@ void SdlPlatform::show_image(const WindowImage& w) {
     SDL_UpdateWindowSurface(window_);
 }
 
-// A full screen shows the row's screen scaled by the largest whole factor that fits,
-// centred on black. A window shows the picture (at the window rows' origin, (0, 0)) as large
-// as a whole factor allows, centred on black: at the row's own size that is 1:1 or doubled.
-SdlPlatform::Screen SdlPlatform::screen_in(const platform::ArgbImage& image) const {
-    if (full_ && logical_w_ > 0 && logical_h_ > 0) {
-        const int32_t k =
-            std::max(1, std::min(image.width / logical_w_, image.height / logical_h_));
-        return {(image.width - k * logical_w_) / 2, (image.height - k * logical_h_) / 2, k, 1};
-    }
-    const int32_t k = std::max(
-        1, std::min(image.width / std::max(picture_w_, 1), image.height / std::max(picture_h_, 1)));
-    return {(image.width - k * picture_w_) / 2, (image.height - k * picture_h_) / 2, k,
-            picture_ex_ ? 2 : 1};
+platform::ScreenPlace SdlPlatform::screen_in(const platform::ArgbImage& image) const {
+    return platform::place_on_screen(shown_.picture, image.width, image.height,
+                                     full_ ? logical_w_ : 0, full_ ? logical_h_ : 0);
 }
 
 void SdlPlatform::present(const platform::Picture& picture) {
@@ -336,16 +326,8 @@ void SdlPlatform::present(const platform::Picture& picture) {
     if (!w.ok) {
         return;
     }
-    platform::update_lut(&lut_, picture.palette);
-    last_picture_ = picture;
-    picture_w_ = picture.scr_wide;
-    picture_h_ = picture.scr_hight;
-    picture_ex_ = picture.f_ex;
-    const Screen s = screen_in(w.image);
-    const platform::Placement own = platform::placement_of(picture);
-    platform::convert_picture(
-        picture, lut_.argb, w.image,
-        {s.x + own.x * s.num / s.den, s.y + own.y * s.num / s.den, own.k * s.num / s.den});
+    platform::show_picture(&shown_, picture, w.image, full_ ? logical_w_ : 0,
+                           full_ ? logical_h_ : 0);
     show_image(w);
 #ifdef HG_MEASURE_TICKS
     sdl_measure::log_present();
@@ -362,10 +344,7 @@ void SdlPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {
     if (!w.ok) {
         return;
     }
-    const Screen s = screen_in(w.image);
-    platform::draw_text_argb(w.image, s.x + x * s.num / s.den, s.y + y * s.num / s.den, utf8,
-                             std::max(1, platform::TEXT_SCALE * s.num / s.den),
-                             platform::ARGB_WHITE, platform::ARGB_BLACK);
+    platform::draw_text_on_screen(w.image, screen_in(w.image), x, y, utf8);
     show_image(w);
 }
 
@@ -458,7 +437,7 @@ void SdlPlatform::focus_round_trip() {
 bool SdlPlatform::key_down(uint8_t code, bool alt_held, bool repeat, Message* m) {
     const platform::KeyAction action = platform::key_action(code, alt_held, repeat);
     if (action == platform::KeyAction::Screenshot) {
-        show_notice(platform::take_screenshot(last_picture_));
+        show_notice(platform::take_screenshot(shown_.picture));
         return false;
     }
     const std::optional<Message> message = platform::key_message(action, code);

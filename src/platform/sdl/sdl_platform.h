@@ -73,14 +73,10 @@ class SdlPlatform final : public platform::Platform {
         bool direct = false;  // image is the surface's own pixels
         bool ok = false;
     };
-    // Where the row's screen lies in the window's pixels: its client position c lands at
-    // x + c * num / den, so that a picture pixel becomes a square of whole pixels.
-    struct Screen {
-        int32_t x, y, num, den;
-    };
     WindowImage begin_image();
     void show_image(const WindowImage& w);
-    Screen screen_in(const platform::ArgbImage& image) const;
+    // Where the pictures lie in the window's pixels.
+    platform::ScreenPlace screen_in(const platform::ArgbImage& image) const;
     // Takes the client area's new size from a window event; true when it changed.
     bool track_client_size(const SDL_Event& e);
     // While a modal box takes the events: keeps track of the window's size and of the pads
@@ -105,12 +101,8 @@ class SdlPlatform final : public platform::Platform {
     int32_t client_w_ = 0, client_h_ = 0;
     bool full_ = false;
     int32_t logical_w_ = 0, logical_h_ = 0;  // the row's screen on a full screen
-    // The last picture's size and doubling: a window shows it as large as it fits.
-    int32_t picture_w_ = 320, picture_h_ = 240;
-    bool picture_ex_ = false;
     // The last picture presented; the game keeps its pixels until it draws the next one.
-    platform::Picture last_picture_ = {};
-    platform::PaletteLut lut_ = {};
+    platform::ShownPicture shown_ = {};
 
     platform::TickDeadline tick_;  // SDL milliseconds
 

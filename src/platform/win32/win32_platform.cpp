@@ -293,34 +293,17 @@ void Win32Platform::show_image(HDC dc) {
     BitBlt(dc, 0, 0, image_.width, image_.height, image_dc_, 0, 0, SRCCOPY);
 }
 
-// A full screen shows the row's screen scaled by the largest whole factor that fits,
-// centred on black. A window shows the picture (at the window rows' origin, (0, 0)) as large
-// as a whole factor allows, centred on black: at the row's own size that is 1:1 or doubled.
-Win32Platform::Screen Win32Platform::screen() const {
-    const int32_t w = image_.width, h = image_.height;
-    if (full_ && logical_w_ > 0 && logical_h_ > 0) {
-        const int32_t k = std::max(1, std::min(w / logical_w_, h / logical_h_));
-        return {(w - k * logical_w_) / 2, (h - k * logical_h_) / 2, k, 1};
-    }
-    const int32_t k =
-        std::max(1, std::min(w / std::max(picture_w_, 1), h / std::max(picture_h_, 1)));
-    return {(w - k * picture_w_) / 2, (h - k * picture_h_) / 2, k, picture_ex_ ? 2 : 1};
+platform::ScreenPlace Win32Platform::screen() const {
+    return platform::place_on_screen(shown_.picture, image_.width, image_.height,
+                                     full_ ? logical_w_ : 0, full_ ? logical_h_ : 0);
 }
 
 void Win32Platform::present(const platform::Picture& picture) {
     if (hwnd_ == nullptr || !fit_image()) {
         return;
     }
-    platform::update_lut(&lut_, picture.palette);
-    last_picture_ = picture;
-    picture_w_ = picture.scr_wide;
-    picture_h_ = picture.scr_hight;
-    picture_ex_ = picture.f_ex;
-    const Screen s = screen();
-    const platform::Placement own = platform::placement_of(picture);
-    platform::convert_picture(
-        picture, lut_.argb, image_,
-        {s.x + own.x * s.num / s.den, s.y + own.y * s.num / s.den, own.k * s.num / s.den});
+    platform::show_picture(&shown_, picture, image_, full_ ? logical_w_ : 0,
+                           full_ ? logical_h_ : 0);
     HDC dc = GetDC(hwnd_);
     show_image(dc);
     ReleaseDC(hwnd_, dc);
@@ -331,10 +314,7 @@ void Win32Platform::draw_text(int32_t x, int32_t y, const char* utf8) {
     if (hwnd_ == nullptr || platform::text_width(utf8, platform::TEXT_SCALE) == 0) {
         return;
     }
-    const Screen s = screen();
-    platform::draw_text_argb(image_, s.x + x * s.num / s.den, s.y + y * s.num / s.den, utf8,
-                             std::max(1, platform::TEXT_SCALE * s.num / s.den),
-                             platform::ARGB_WHITE, platform::ARGB_BLACK);
+    platform::draw_text_on_screen(image_, screen(), x, y, utf8);
     HDC dc = GetDC(hwnd_);
     show_image(dc);
     ReleaseDC(hwnd_, dc);
@@ -344,8 +324,8 @@ void Win32Platform::lay_out_again() {
     if (!fit_image()) {
         return;
     }
-    if (last_picture_.top_left != nullptr) {
-        present(last_picture_);
+    if (shown_.picture.top_left != nullptr) {
+        present(shown_.picture);
     } else {
         InvalidateRect(hwnd_, nullptr, FALSE);
     }
@@ -472,7 +452,7 @@ bool Win32Platform::on_key(UINT msg, WPARAM wp, LPARAM lp) {
     const bool repeat = (lp >> 30 & 1) != 0;
     const platform::KeyAction action = platform::key_action(code, alt_held, repeat);
     if (action == platform::KeyAction::Screenshot) {
-        platform::take_screenshot(last_picture_);
+        platform::take_screenshot(shown_.picture);
         return true;
     }
     if (const std::optional<Message> m = platform::key_message(action, code)) {

@@ -71,12 +71,8 @@ class Win32Platform final : public platform::Platform {
     bool on_key(UINT msg, WPARAM wp, LPARAM lp);
     void take(platform::Message m);
 
-    // Where the row's screen lies in the client area: its client position c lands at
-    // x + c * num / den, so that a picture pixel becomes a square of whole pixels.
-    struct Screen {
-        int32_t x, y, num, den;
-    };
-    Screen screen() const;
+    // Where the pictures lie in the client area.
+    platform::ScreenPlace screen() const;
     // The DIB section at the client area's size (black when new); false without one.
     bool fit_image();
     void show_image(HDC dc);
@@ -104,11 +100,7 @@ class Win32Platform final : public platform::Platform {
     bool full_ = false;
     int32_t logical_w_ = 0, logical_h_ = 0;  // the row's screen on a full screen
     RECT window_before_full_ = {};
-    // The last picture's size and doubling: a window shows it as large as it fits.
-    int32_t picture_w_ = 320, picture_h_ = 240;
-    bool picture_ex_ = false;
-    platform::Picture last_picture_ = {};
-    platform::PaletteLut lut_ = {};
+    platform::ShownPicture shown_ = {};
     bool cursor_shown_ = true;
 
     bool timer_resolution_ = false;  // timeBeginPeriod(1) is in force

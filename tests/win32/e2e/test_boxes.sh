@@ -17,6 +17,20 @@ e2e_begin win-boxes Xvfb xdotool xwininfo xwd convert timeout wine
 e2e_python PIL numpy
 py=$python
 
+# The game window's client area: its size (WxH), and whether it is $1 at the place $2.
+area() {
+    client_area "$win" | awk '{ print $3 "x" $4 }'
+}
+window_is() {
+    set -- "$1" "$2" $(client_area "$win")
+    [ "$5x$6" = "$1" ] && [ "$3 $4" = "$2" ]
+}
+# Whether a picture of the screen, kept as $1, shows the game's picture scaled by $6 in the
+# area $2 $3 $4 $5 (tests/e2e/check_picture.py; what it found in $tmp/check.txt).
+shot_shows() {
+    screen_shot "$1" && "$py" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$@" >"$tmp/check.txt" 2>&1
+}
+
 start_wine_display
 run_dir="$tmp/run"
 copy_data "$run_dir"
@@ -57,7 +71,8 @@ win=$(find_window 'Hoxen Glimp!' 30)
 [ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 30 s"
 set -- $(client_area "$win")
 place="$1 $2"
-sleep 1
+wait_until 30 "a picture in the game window" shows_picture
+wait_until 10 "a line for the missing sound device" grep -q 'no sound device' "$tmp/game.log"
 [ "$(grep -c 'no sound device' "$tmp/game.log")" -eq 1 ] ||
     fail "not one line for the missing sound device: $(cat "$tmp/game.log")"
 xdotool windowfocus "$win" 2>/dev/null
@@ -82,36 +97,24 @@ done
 echo "ok: the about box opened with F1, stayed through Escape and closed with its button"
 
 xdotool windowfocus "$win" 2>/dev/null
-hold_key F11
-sleep 1
-set -- $(client_area "$win")
-[ "$3x$4" = "1024x768" ] || fail "F11: the window is $3x$4, not the whole 1024x768 screen"
-screen_shot "$artifacts/win-full-screen.png"
-"$py" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$artifacts/win-full-screen.png" 0 0 1024 768 3 ||
-    fail "F11: the picture is not scaled by 3 and centred on black"
+press_until F11 "F11 to take the whole 1024x768 screen" area window_is 1024x768 "0 0"
+wait_until 10 "F11: the picture scaled by 3 and centred on black ($tmp/check.txt)" \
+    shot_shows "$artifacts/win-full-screen.png" 0 0 1024 768 3
 xdotool keydown alt
 hold_key Return
 xdotool keyup alt
-sleep 1
-set -- $(client_area "$win")
-[ "$3x$4" = "320x240" ] || fail "Alt+Enter: the window is $3x$4, not 320x240"
-[ "$1 $2" = "$place" ] || fail "Alt+Enter: the window is at $1 $2, not at $place"
+wait_until 10 "Alt+Enter to give the window back at 320x240 at $place" window_is 320x240 "$place"
 echo "ok: F11 took the whole screen at a whole factor, Alt+Enter gave the window back at its place"
 
 # D: the next row, the 640 x 480 window with the picture doubled, at the same place.
-hold_key d
-sleep 1
-set -- $(client_area "$win")
-[ "$3x$4" = "640x480" ] || fail "D: the window is $3x$4, not 640x480"
-[ "$1 $2" = "$place" ] || fail "D: the window is at $1 $2, not at $place"
-screen_shot "$artifacts/win-row-1.png"
-"$py" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$artifacts/win-row-1.png" "$1" "$2" 640 480 2 ||
-    fail "D: the picture is not doubled in the 640 x 480 window"
+press_until d "D to make the window 640x480 at $place" area window_is 640x480 "$place"
+wait_until 10 "D: the picture doubled in the 640 x 480 window ($tmp/check.txt)" \
+    shot_shows "$artifacts/win-row-1.png" $place 640 480 2
 echo "ok: D made the window 640 x 480 at its place, the picture doubled"
 
 # F12: the picture as a PNG in the Pictures folder, named in the log.
 hold_key F12
-sleep 1
+wait_until 10 "F12 to name its screenshot in the log" grep -q '^screenshot: ' "$tmp/game.log"
 shot=$(sed -n 's/^screenshot: //p' "$tmp/game.log" | tail -n 1)
 [ -n "$shot" ] || fail "F12 wrote no screenshot: $(cat "$tmp/game.log")"
 case "$shot" in

@@ -22,28 +22,29 @@ moving() {
     screen_shot "$tmp/b.png"
     [ "$(compare -metric AE -extract "$1" "$tmp/a.png" "$tmp/b.png" null: 2>&1)" != 0 ]
 }
+still() {
+    ! moving "$1"
+}
 
 start_game
 win=$(find_window 'Hoxen Glimp!' 30)
 [ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 30 s"
 xdotool windowactivate --sync "$win" 2>/dev/null
-sleep 2
+wait_until 30 "a picture in the game window" shows_picture
 set -- $(client_area "$win")
 area="$3x$4+$1+$2"
-moving "$area" || fail "the game stands still with its window active"
+wait_until 10 "the game to move with its window active" moving "$area"
 
 xmessage -geometry +700+500 "another window" &
 other_pid=$!
 other=$(find_window xmessage 10)
 [ -n "$other" ] || fail "no other window"
 xdotool windowactivate --sync "$other" 2>/dev/null
-sleep 0.5
-moving "$area" && fail "the game went on while another window was active"
+wait_until 10 "the game to stand still while another window is active" still "$area"
 echo "ok: the game stood still while another window was active"
 
 xdotool windowactivate --sync "$win" 2>/dev/null
-sleep 0.5
-moving "$area" || fail "the game did not go on when its window was active again"
+wait_until 10 "the game to go on when its window is active again" moving "$area"
 echo "ok: the game went on when its window was active again"
 kill "$other_pid" 2>/dev/null
 

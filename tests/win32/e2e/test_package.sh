@@ -64,7 +64,7 @@ no_sound_device
 game_pid=$!
 win=$(find_window 'Hoxen Glimp!' 30)
 [ -n "$win" ] || fail "the Start menu's entry brought up no window within 30 s"
-sleep 1
+wait_until 30 "a picture in the game window" shows_picture
 xdotool windowfocus "$win" 2>/dev/null
 hold_key Escape 0.2
 # start does not wait for a program a shortcut names: the game has ended once the prefix's

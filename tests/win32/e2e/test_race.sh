@@ -37,7 +37,7 @@ win=$(find_window 'Hoxen Glimp!' 30)
 set -- $(client_area "$win")
 [ "$3x$4" = "320x240" ] || fail "client area $3x$4, not 320x240"
 area="$1 $2 $3 $4"
-sleep 1
+wait_until 30 "a picture in the game window" shows_picture
 xdotool windowfocus "$win" 2>/dev/null
 # The timeline holds S for one tick, which a game that is not ticking just then would not
 # see: S is held for a while first, and the flight played from there.
