@@ -43,7 +43,8 @@ struct KeptRace {
 
 const KeptRace& kept_race() {
     static const KeptRace race = [] {
-        platform::MemoryFiles files = shipped_data_files(HG_DATA_DIR);
+        // A copy: the keeper writes its recordings beside the settings in it.
+        platform::MemoryFiles files = data_files();
         platform::HeadlessOptions o;
         o.files = &files;
         o.ticks = 40;

@@ -49,6 +49,14 @@ std::string desktop_usage() {
            "       hoxen-glimp --help | --version\n";
 }
 
+std::string desktop_wrong(const DesktopCommand& command) {
+    return "hoxen-glimp: " + command.wrong + "\n" + desktop_usage();
+}
+
+std::string desktop_version() {
+    return replay::build_identity() + "\nbuild: " + replay::build_description() + "\n";
+}
+
 namespace {
 
 std::string linux_files() {

@@ -26,6 +26,10 @@ enum class DesktopSystem { Linux, Windows };
 
 // The short usage, for a bad command line (standard error).
 std::string desktop_usage();
+// A bad command line: what was wrong, then the usage (standard error).
+std::string desktop_wrong(const DesktopCommand& command);
+// --version: the version the recordings carry, and the build (standard output).
+std::string desktop_version();
 // --help: the usage, every option, the files and the exit codes (standard output).
 std::string desktop_help(DesktopSystem system = DesktopSystem::Linux);
 

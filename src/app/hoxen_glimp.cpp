@@ -44,12 +44,10 @@ int main(int argc, char** argv) {
             std::fputs(desktop_help().c_str(), stdout);
             return EXIT_PLAYED;
         case Action::Version:
-            std::printf("%s\nbuild: %s\n", replay::build_identity().c_str(),
-                        replay::build_description().c_str());
+            std::fputs(desktop_version().c_str(), stdout);
             return EXIT_PLAYED;
         case Action::Wrong:
-            std::fprintf(stderr, "hoxen-glimp: %s\n%s", command.wrong.c_str(),
-                         desktop_usage().c_str());
+            std::fputs(desktop_wrong(command).c_str(), stderr);
             return EXIT_USAGE;
         case Action::Play:
         case Action::Replay:

@@ -123,12 +123,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*command_
             tell(streams, stdout, desktop_help(DesktopSystem::Windows), false);
             return EXIT_PLAYED;
         case Action::Version:
-            tell(streams, stdout,
-                 replay::build_identity() + "\nbuild: " + replay::build_description() + "\n",
-                 false);
+            tell(streams, stdout, desktop_version(), false);
             return EXIT_PLAYED;
         case Action::Wrong:
-            tell(streams, stderr, "hoxen-glimp: " + command.wrong + "\n" + desktop_usage(), true);
+            tell(streams, stderr, desktop_wrong(command), true);
             return EXIT_USAGE;
         case Action::Play:
         case Action::Replay:

@@ -287,9 +287,7 @@ void PlaybackPlatform::restore_snapshot() {
         leave(why);
         return;
     }
-    Snapshot restored = s;
-    restored.state = take_state(g);
-    if (full_state_hash(restored) != full_state_hash(s)) {
+    if (take_state(g) != s.state) {
         leave("the game does not take its snapshot's state");
         return;
     }

@@ -438,25 +438,31 @@ void RaceKeeper::hash_data_files() {
     }
 }
 
-void RaceKeeper::save_best_lap() {
+std::vector<uint8_t> RaceKeeper::kept_race_bytes() {
     if (race_.snapshot.empty()) {
-        return;
+        return {};
     }
     hash_data_files();
-    pending_lap_ = race_.best_lap;
-    pending_recording_ = encode_replay(
+    return encode_replay(
         recorder_.kept_file(race_.first_tick, recorder_.tick(), race_.snapshot, race_.best_lap));
+}
+
+void RaceKeeper::save_best_lap() {
+    std::vector<uint8_t> bytes = kept_race_bytes();
+    if (bytes.empty()) {
+        return;
+    }
+    pending_lap_ = race_.best_lap;
+    pending_recording_ = std::move(bytes);
     // The settings as the close saves them; their write writes the recording first.
     save_settings_at_once(game_);
 }
 
 void RaceKeeper::keep_race() {
-    if (race_.snapshot.empty()) {
+    const std::vector<uint8_t> bytes = kept_race_bytes();
+    if (bytes.empty()) {
         return;  // left before its first race frame: nothing of it to play
     }
-    hash_data_files();
-    const std::vector<uint8_t> bytes = encode_replay(
-        recorder_.kept_file(race_.first_tick, recorder_.tick(), race_.snapshot, race_.best_lap));
     if (!files_.write_beside_settings(LAST_RACE, bytes)) {
         platform::log_line(std::string(LAST_RACE) +
                            ": cannot be written; the last race is not kept");

@@ -220,6 +220,8 @@ class RaceKeeper {
 
     void between_ticks();
     void hash_data_files();
+    // The race so far as a kept recording; nothing before its first race frame.
+    std::vector<uint8_t> kept_race_bytes();
     void take_snapshot();
     void save_best_lap();
     void keep_race();

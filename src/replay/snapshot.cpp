@@ -272,33 +272,6 @@ class StateReader {
     bool failed_ = false;
 };
 
-// Counts the bytes of the state without a game to take them from.
-class StateCounter {
-  public:
-    template <typename T>
-    void operator()(const T&) {
-        bytes += state_size_of<T>();
-    }
-    void ring(const uint8_t*) { bytes += RING_BYTES; }
-    size_t bytes = 0;
-
-  private:
-    template <typename T>
-    static constexpr size_t state_size_of() {
-        if constexpr (std::is_array_v<T>) {
-            return std::extent_v<T> * state_size_of<std::remove_extent_t<T>>();
-        } else if constexpr (std::is_same_v<T, P3D>) {
-            return 24;
-        } else if constexpr (std::is_same_v<T, P2D>) {
-            return 8;
-        } else if constexpr (std::is_same_v<T, bool>) {
-            return 1;
-        } else {
-            return sizeof(T);
-        }
-    }
-};
-
 // ---------------------------------------------------------------- the ranges of the values
 
 // The ranges the game keeps its values in, where a value outside would index past a table,
@@ -516,21 +489,8 @@ void hash_bank(StateWriter* w, const SOUNDWORK& s) {
 
 }  // namespace
 
-size_t state_bytes() {
-    static const size_t bytes = [] {
-        Game g;
-        g.records = std::make_unique<WorkRecords>();
-        StateCounter c;
-        const Game& game = g;
-        visit_state(c, game);
-        return c.bytes;
-    }();
-    return bytes;
-}
-
 std::vector<uint8_t> take_state(const Game& g) {
     StateWriter w;
-    w.out.reserve(state_bytes());
     visit_state(w, g);
     return std::move(w.out);
 }
@@ -591,22 +551,6 @@ constexpr int32_t PREPARED_SLOT0 = 120;
 constexpr uint32_t COURSE_CYCLE = 12300;
 constexpr uint32_t LAP_STEPS = 4100;
 
-// One ring step of the course, as the scroll makes it: the slots move on, and every tenth
-// step loads the next row into the slots that came round.
-void step_course(RINGWALLWORK* ring, RINGWALLMAPWORK* map) {
-    ring->slot0 = (ring->slot0 + 1) % RING_SLOTS;
-    map->map_cont += 1;
-    if (map->map_cont < 10) {
-        return;
-    }
-    map->map_cont = 0;
-    map->map_p += 1;
-    if (map->map_p >= MAPDATA_ROWS || mapdata[map->map_p].atb == ATB_END) {
-        map->map_p = 0;
-    }
-    set_frontscr(ring, &mapdata[map->map_p], 0);
-}
-
 // The state a snapshot's is stored against (encode_snapshot).
 std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted, uint32_t steps) {
     Game g;
@@ -619,7 +563,7 @@ std::vector<uint8_t> reference_state(const std::vector<uint8_t>& booted, uint32_
     set_v_bmp(&r.ring);
     prepare_race_records(r);
     for (uint32_t i = 0; i < steps % COURSE_CYCLE; ++i) {
-        step_course(&r.ring, &r.mapwork);
+        scroll_one_ring(&r.ring, &r.mapwork, mapdata);
     }
     return take_state(g);
 }
@@ -973,16 +917,15 @@ bool decode_snapshot(const std::vector<uint8_t>& bytes, const std::vector<uint8_
         return false;
     }
     // Exactly this build's state, and nothing that would be made larger.
-    if (size != state_bytes() || booted.size() != size) {
+    if (booted.size() != size) {
         *why = "its snapshot holds another game's state";
         return false;
     }
-    const std::vector<uint8_t> reference = reference_state(booted, s->course_steps);
     if (!unpack(r.rest(), r.left(), static_cast<size_t>(size), &s->state)) {
         *why = "its snapshot's state is damaged";
         return false;
     }
-    s->state = against(s->state, reference);
+    s->state = against(s->state, reference_state(booted, s->course_steps));
     if (s->tick < 0 || full_state_hash(*s) != stored) {
         *why = "its snapshot does not hold the state it was taken with";
         return false;

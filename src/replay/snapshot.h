@@ -36,9 +36,8 @@ struct Snapshot {
     std::vector<uint8_t> state;  // the game's state, as take_state gives it
 };
 
-// The game's state, field by field, little-endian: always state_bytes() long.
+// The game's state, field by field, little-endian: of one length in a build.
 std::vector<uint8_t> take_state(const Game& g);
-size_t state_bytes();
 // Puts a state into a game that has its work records: false with the field that holds a
 // value the game never has, which leaves the game's state unusable (it must not run on).
 bool put_state(Game& g, const std::vector<uint8_t>& state, std::string* why);

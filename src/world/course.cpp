@@ -281,3 +281,8 @@ void demo_scroll(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDATA*
     shift_slots(rwp, 2);
     count_ring_step(rwp, mwp, mdp, 2, 0);
 }
+
+void scroll_one_ring(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDATA* mdp) {
+    shift_slots(rwp, 1);
+    count_ring_step(rwp, mwp, mdp, 1, 0);
+}

@@ -47,3 +47,5 @@ int16_t move_scr_s(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDAT
 void prepare_run(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDATA* mdp);
 // The demo's scroll by two rings per frame, without a craft and without lap events.
 void demo_scroll(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDATA* mdp);
+// The same by one ring: the slots move on, and every tenth step loads the next row.
+void scroll_one_ring(RINGWALLWORK* rwp, RINGWALLMAPWORK* mwp, const RINGWALLMAPDATA* mdp);

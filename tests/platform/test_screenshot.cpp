@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/disk/disk.h"
+#include "platform/disk/system_disk.h"
 #include "platform/png/png.h"
 #include "platform/posix/screenshot.h"
 #include "platform/posix/settings_dir.h"
@@ -83,15 +85,19 @@ TEST(SaveScreenshot, NamedByTheTimeTheSameSecondCountedOn) {
     const platform::Picture picture = {pixels, 4, 4, 3, 160, 120, true, palette};
     const std::string dir = (s.dir / "shots" / "hoxen-glimp").string();
     const std::time_t when = 1797100245;  // 2026-12-12 18:30:45 UTC
-    const std::string first = platform::save_screenshot(picture, dir, when);
-    const std::string second = platform::save_screenshot(picture, dir, when);
+    const std::string first =
+        platform::save_screenshot(platform::system_disk(), picture, dir, when);
+    const std::string second =
+        platform::save_screenshot(platform::system_disk(), picture, dir, when);
     EXPECT_EQ(first, dir + "/2026-12-12_18-30-45.png");
     EXPECT_EQ(second, dir + "/2026-12-12_18-30-45-2.png");
     // The picture itself, whatever its place and doubling on the screen.
     EXPECT_EQ(read(first), platform::rgb_png(pixels, 4, 4, 3, palette));
     EXPECT_EQ(read(second), read(first));
-    EXPECT_EQ(platform::save_screenshot(picture, "", when), "");
-    EXPECT_EQ(platform::save_screenshot(picture, "/proc/no/such/place", when), "");
+    EXPECT_EQ(platform::save_screenshot(platform::system_disk(), picture, "", when), "");
+    EXPECT_EQ(
+        platform::save_screenshot(platform::system_disk(), picture, "/proc/no/such/place", when),
+        "");
 }
 
 TEST(SettingsDir, XdgFirstThenHomeAbsoluteOnly) {

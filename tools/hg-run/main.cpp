@@ -42,10 +42,11 @@ bool write_frame_png(const Game& g, const std::string& path, std::string* why) {
         return false;
     }
     const PixelAddress top_left = pixel_address(&fb, VIEW_X, VIEW_Y);
-    return platform::write_file(path,
-                                platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H,
-                                                      g.palette_rgb, platform::PngPacking::Fast),
-                                why);
+    return platform::write_output(
+        path,
+        platform::indexed_png(top_left.p, top_left.row_step, VIEW_W, VIEW_H, g.palette_rgb,
+                              platform::PngPacking::Fast),
+        why);
 }
 
 // A key timeline this long would take years to play.
@@ -182,7 +183,8 @@ bool save_recording(const replay::Recorder& recorder, platform::Files& data,
     replay::Recorder copy = recorder;
     copy.data_hash(replay::data_files_hash(data));
     const int64_t last = race_first_tick < 0 ? -1 : recorder.tick();
-    return platform::write_file(path, replay::encode_replay(copy.file(race_first_tick, last)), why);
+    return platform::write_output(path, replay::encode_replay(copy.file(race_first_tick, last)),
+                                  why);
 }
 
 int usage(const std::string& message) {
@@ -372,9 +374,9 @@ int main(int argc, char** argv) {
     }
     std::string why;
     if (!run.o.wav_file.empty() &&
-        !platform::write_file(run.o.wav_file,
-                              platform::wav_u8_mono(plat.wave_out().written(), platform::WAVE_RATE),
-                              &why)) {
+        !platform::write_output(
+            run.o.wav_file, platform::wav_u8_mono(plat.wave_out().written(), platform::WAVE_RATE),
+            &why)) {
         std::fprintf(stderr, "hg-run: cannot write %s: %s\n", run.o.wav_file.c_str(), why.c_str());
         result = result == 0 ? 1 : result;
     }

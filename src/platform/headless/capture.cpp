@@ -49,8 +49,4 @@ std::vector<uint8_t> wav_u8_mono(const std::vector<uint8_t>& samples, uint32_t r
     return wav;
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why) {
-    return write_output(path, bytes, why);
-}
-
 }  // namespace platform

@@ -14,8 +14,4 @@ namespace platform {
 // 8-bit unsigned mono PCM at rate as a WAV file.
 std::vector<uint8_t> wav_u8_mono(const std::vector<uint8_t>& samples, uint32_t rate);
 
-// Writes bytes to path, a new file or a regular one (never a FIFO or a device); false with
-// the reason when it cannot be written.
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* why);
-
 }  // namespace platform

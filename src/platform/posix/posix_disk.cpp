@@ -31,7 +31,10 @@ int64_t ns_of(const timespec& t) {
 }
 
 std::string joined(const std::string& dir, const std::string& name) {
-    return dir == "/" ? dir + name : dir + "/" + name;
+    if (dir.empty()) {
+        return name;
+    }
+    return dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 // path with its symbolic links followed to the file they name; false for a loop.
@@ -213,10 +216,7 @@ class PosixDisk final : public Disk {
     }
 
     std::string join(const std::string& dir, const std::string& name) override {
-        if (dir.empty()) {
-            return name;
-        }
-        return dir.back() == '/' ? dir + name : dir + "/" + name;
+        return joined(dir, name);
     }
     std::string parent_dir(const std::string& path) override { return posix::parent_dir(path); }
     std::string leaf(const std::string& path) override {

@@ -50,7 +50,7 @@ FileFault open_regular(const std::string& path, size_t cap, Fd* fd) {
 namespace {
 
 // Reads to the end of the file, but never more than cap bytes: a file that grows past its
-// cap while it is read is refused as too large.
+// cap while it is read is refused as too large. On a fault nothing is kept.
 FileFault read_to_end(int fd, size_t cap, std::vector<uint8_t>* bytes) {
     uint8_t piece[65536];
     for (;;) {
@@ -59,12 +59,14 @@ FileFault read_to_end(int fd, size_t cap, std::vector<uint8_t>* bytes) {
             continue;
         }
         if (n < 0) {
+            bytes->clear();
             return FileFault::Unreadable;
         }
         if (n == 0) {
             return FileFault::None;
         }
         if (bytes->size() + static_cast<size_t>(n) > cap) {
+            bytes->clear();
             return FileFault::TooLarge;
         }
         bytes->insert(bytes->end(), piece, piece + n);
@@ -99,14 +101,8 @@ bool write_all(int fd, const uint8_t* p, size_t n) {
 FileFault read_regular(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
     bytes->clear();
     Fd fd;
-    FileFault fault = open_regular(path, cap, &fd);
-    if (fault == FileFault::None) {
-        fault = read_to_end(fd.get(), cap, bytes);
-    }
-    if (fault != FileFault::None) {
-        bytes->clear();
-    }
-    return fault;
+    const FileFault fault = open_regular(path, cap, &fd);
+    return fault == FileFault::None ? read_to_end(fd.get(), cap, bytes) : fault;
 }
 
 FileFault read_input(const std::string& path, size_t cap, std::vector<uint8_t>* bytes) {
@@ -119,11 +115,7 @@ FileFault read_input(const std::string& path, size_t cap, std::vector<uint8_t>* 
         if (S_ISDIR(st.st_mode)) {
             return FileFault::NotRegular;
         }
-        const FileFault fault = read_to_end(STDIN_FILENO, cap, bytes);
-        if (fault != FileFault::None) {
-            bytes->clear();
-        }
-        return fault;
+        return read_to_end(STDIN_FILENO, cap, bytes);
     }
     if (stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
         return read_regular(path, cap, bytes);
@@ -136,11 +128,7 @@ FileFault read_input(const std::string& path, size_t cap, std::vector<uint8_t>* 
     if (fstat(fd.get(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
         return FileFault::NotRegular;
     }
-    const FileFault fault = read_to_end(fd.get(), cap, bytes);
-    if (fault != FileFault::None) {
-        bytes->clear();
-    }
-    return fault;
+    return read_to_end(fd.get(), cap, bytes);
 }
 
 bool open_output(const std::string& path, Fd* fd, std::string* why) {

@@ -60,10 +60,6 @@ std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_
     return pictures.empty() ? "" : pictures + "/hoxen-glimp";
 }
 
-std::string save_screenshot(const Picture& picture, const std::string& dir, std::time_t now) {
-    return save_screenshot(system_disk(), picture, dir, now);
-}
-
 std::string take_screenshot(const Picture& picture) {
     const std::string dir = screenshot_dir(std::getenv("XDG_PICTURES_DIR"),
                                            std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));

@@ -7,10 +7,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/disk/system_disk.h"
 #include "platform/key_action.h"
 #include "platform/picture/font.h"
-#include "platform/posix/screenshot.h"
-#include "platform/posix/settings_dir.h"
 #include "platform/sdl/desktop.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/sdl/sdl_measure.h"
@@ -130,17 +129,22 @@ uint8_t virtual_key(const SDL_Keysym& key) {
     return other_key(key.sym);
 }
 
-}  // namespace
-
-// The data files in the current directory, the settings also in the XDG settings directory.
-SdlPlatform::SdlPlatform()
-    : files_({"", platform::xdg_settings_dir(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")),
-              platform::SettingsPlaces::RunAndSettingsDir, ""}) {
-    // SIGINT and SIGTERM are the program's own: they ask for the close command.
+// What holds before SDL starts its video: SIGINT and SIGTERM are the program's own (they ask
+// for the close command), and X errors are reported, not fatal.
+void prepare_sdl() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     sdl_x11::handle_x_errors();
+}
+
+}  // namespace
+
+// The data files in the current directory, the settings also in the XDG settings directory.
+SdlPlatform::SdlPlatform()
+    : files_(
+          {"", platform::system_settings_dir(), platform::SettingsPlaces::RunAndSettingsDir, ""}) {
+    prepare_sdl();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "hoxen-glimp: SDL: %s\n", SDL_GetError());
     }
@@ -614,7 +618,7 @@ bool open_video(std::string* why) {
 }  // namespace
 
 std::unique_ptr<platform::Platform> make_desktop_platform(std::string* why) {
-    sdl_x11::handle_x_errors();
+    prepare_sdl();
     if (!open_video(why)) {
         return nullptr;
     }

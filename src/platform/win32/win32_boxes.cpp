@@ -4,11 +4,13 @@
 // "OK!" push button over its lower right with the focus, the only way out (Enter, Space or a
 // click), and under the picture the caption's English; it has no close box, and Escape does
 // nothing.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/picture/picture.h"
 #include "platform/win32/disk/utf16.h"
 #include "platform/win32/win32_platform.h"
 
@@ -100,10 +102,7 @@ std::vector<uint32_t> dib_of(const platform::AboutPicture& p) {
         return px;
     }
     px.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
-    for (size_t i = 0; i < px.size(); ++i) {
-        const platform::Rgb c = p.pixels[i];
-        px[i] = static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
-    }
+    std::transform(p.pixels, p.pixels + px.size(), px.begin(), platform::argb);
     return px;
 }
 
@@ -123,7 +122,6 @@ int Win32Platform::message_box(const char* text_utf8, const char* english, const
     type |= MB_SETFOREGROUND;
     const HWND owner = owner_window ? hwnd_ : nullptr;
     modal_ = true;
-    close_in_modal_ = false;
     const int answer = MessageBoxW(owner, wide(text).c_str(), wide(caption_utf8).c_str(), type);
     modal_ = false;
     if (owner != nullptr) {
@@ -183,7 +181,7 @@ void Win32Platform::about_box(const char* caption_utf8, const char* english,
     SetFocus(ok);
     // The box's own message loop; the game sees nothing meanwhile.
     MSG m;
-    while (!about.done && !modal_close_requested() && GetMessageW(&m, nullptr, 0, 0) > 0) {
+    while (!about.done && !close_in_modal_ && GetMessageW(&m, nullptr, 0, 0) > 0) {
         if (IsDialogMessageW(box, &m) == 0) {
             TranslateMessage(&m);
             DispatchMessageW(&m);

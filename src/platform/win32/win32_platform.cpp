@@ -414,10 +414,6 @@ void Win32Platform::take(Message m) {
     }
 }
 
-bool Win32Platform::modal_close_requested() {
-    return close_in_modal_;
-}
-
 LRESULT CALLBACK Win32Platform::window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);

@@ -81,8 +81,6 @@ class Win32Platform final : public platform::Platform {
     void clear_keys();
     // A modal box of ours has taken the focus and given it back.
     void focus_round_trip();
-    // Ticks and close requests while the window has a modal box of its own.
-    bool modal_close_requested();
 
     HINSTANCE instance_;
     HWND hwnd_ = nullptr;

@@ -34,7 +34,7 @@ constexpr int LOCK_POLL_MS = 10;
 constexpr size_t READ_PIECE = 65536;
 // A killed write leaves "NAME.XXXXXX" behind, as on every system.
 constexpr int TEMPORARY_TRIES = 100;
-constexpr const wchar_t* LOCK_FILE = L"hoxen-glimp.lock";
+constexpr const char* LOCK_FILE = "hoxen-glimp.lock";
 
 // A handle that closes itself.
 class Handle {
@@ -141,18 +141,22 @@ FileFault open_regular(const std::string& path, size_t cap, Handle* h) {
 }
 
 // Reads to the end, but never more than cap bytes: a file that grows past its cap while it
-// is read is refused as too large.
+// is read is refused as too large. A pipe whose writer has gone ends as a file does. On a
+// fault nothing is kept.
 FileFault read_to_end(HANDLE h, size_t cap, std::vector<uint8_t>* bytes) {
     std::vector<uint8_t> piece(READ_PIECE);
     for (;;) {
         DWORD n = 0;
-        if (ReadFile(h, piece.data(), static_cast<DWORD>(piece.size()), &n, nullptr) == 0) {
+        if (ReadFile(h, piece.data(), static_cast<DWORD>(piece.size()), &n, nullptr) == 0 &&
+            GetLastError() != ERROR_BROKEN_PIPE) {
+            bytes->clear();
             return FileFault::Unreadable;
         }
         if (n == 0) {
             return FileFault::None;
         }
         if (bytes->size() + n > cap) {
+            bytes->clear();
             return FileFault::TooLarge;
         }
         bytes->insert(bytes->end(), piece.begin(), piece.begin() + n);
@@ -236,14 +240,8 @@ class Win32Disk final : public Disk {
                            std::vector<uint8_t>* bytes) override {
         bytes->clear();
         Handle h;
-        FileFault fault = open_regular(path, cap, &h);
-        if (fault == FileFault::None) {
-            fault = read_to_end(h.get(), cap, bytes);
-        }
-        if (fault != FileFault::None) {
-            bytes->clear();
-        }
-        return fault;
+        const FileFault fault = open_regular(path, cap, &h);
+        return fault == FileFault::None ? read_to_end(h.get(), cap, bytes) : fault;
     }
 
     SettingsCopy look_at(const std::string& path, size_t max, bool /*players_only*/) override {
@@ -387,8 +385,7 @@ class Win32Disk final : public Disk {
     // A directory is held through its lock file. The file goes when the last run that has it
     // open closes it, so that no directory keeps one.
     std::unique_ptr<DirLock> lock(const std::string& dir, int wait_ms) override {
-        const std::wstring path =
-            wide(dir) + (dir.empty() || separator(dir.back()) ? L"" : L"\\") + LOCK_FILE;
+        const std::wstring path = wide(join(dir, LOCK_FILE));
         for (int waited = 0;; waited += LOCK_POLL_MS) {
             const HANDLE h = CreateFileW(
                 path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
@@ -495,24 +492,6 @@ std::string take_screenshot(const Picture& picture) {
 
 namespace {
 
-// A pipe's writer that has gone ends it as its end of file does.
-FileFault read_stream(HANDLE h, size_t cap, std::vector<uint8_t>* bytes) {
-    std::vector<uint8_t> piece(READ_PIECE);
-    for (;;) {
-        DWORD n = 0;
-        if (ReadFile(h, piece.data(), static_cast<DWORD>(piece.size()), &n, nullptr) == 0) {
-            return GetLastError() == ERROR_BROKEN_PIPE ? FileFault::None : FileFault::Unreadable;
-        }
-        if (n == 0) {
-            return FileFault::None;
-        }
-        if (bytes->size() + n > cap) {
-            return FileFault::TooLarge;
-        }
-        bytes->insert(bytes->end(), piece.begin(), piece.begin() + n);
-    }
-}
-
 // Opens path to be written, refusing anything but a file on a disk before a byte goes to
 // it; the file is emptied.
 Handle open_output_handle(const std::string& path, std::string* why) {
@@ -550,21 +529,13 @@ FileFault read_input(const std::string& path, size_t cap, std::vector<uint8_t>* 
         if (!h.ok() || GetFileType(h.get()) != FILE_TYPE_PIPE) {
             return system_disk().read_regular(path, cap, bytes);
         }
-        const FileFault fault = read_stream(h.get(), cap, bytes);
-        if (fault != FileFault::None) {
-            bytes->clear();
-        }
-        return fault;
+        return read_to_end(h.get(), cap, bytes);
     }
     const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     if (in == INVALID_HANDLE_VALUE || in == nullptr) {
         return FileFault::Unreadable;
     }
-    const FileFault fault = read_stream(in, cap, bytes);
-    if (fault != FileFault::None) {
-        bytes->clear();
-    }
-    return fault;
+    return read_to_end(in, cap, bytes);
 }
 
 std::FILE* open_output(const std::string& path, std::string* why) {
