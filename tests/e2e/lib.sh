@@ -206,9 +206,9 @@ sys.exit(1)
 PY
 }
 
-# "X Y W H" of the game window's client area on the screen.
+# "X Y W H" of the client area of window $1 (the game window without it) on the screen.
 geometry() {
-    xwininfo -id "$win" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    xwininfo -id "${1:-$win}" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
         /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
 client_size() {

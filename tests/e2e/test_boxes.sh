@@ -35,9 +35,7 @@ _boxes() {
 }
 # The box's screenshot shows its lines (INK PAPER TEXT triples): tests/e2e/check_box_text.py.
 _box_shows() {
-    set -- $(xwininfo -id "$box" | awk '/Absolute upper-left X/ { x = $4 }
-        /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-        END { print x, y, w, h }') "$@"
+    set -- $(geometry "$box") "$@"
     xwd -root -silent | convert xwd:- "$artifacts/box-$wm-$_name.png" || return 1
     "$python" "$HG_SOURCE_DIR/tests/e2e/check_box_text.py" "$artifacts/box-$wm-$_name.png" "$@" \
         >"$tmp/check.log" 2>&1

@@ -184,6 +184,18 @@ TEST(Win32Settings, WritingReplacesAndLeavesNoTemporary) {
     }
 }
 
+// Only a copy's first 12 bytes count, as on Linux: a longer file is read for them.
+TEST(Win32Settings, ALongerCopyIsReadForItsFirstBytes) {
+    const Folder run("run"), settings("settings");
+    platform::DiskFiles files = files_of(run, settings);
+    Bytes longer = NEW;
+    longer.insert(longer.end(), {9, 9, 9});
+    put(settings / "quorl008.cfg", longer);
+    Bytes read;
+    ASSERT_TRUE(files.read_settings("quorl008.cfg", 12, &read));
+    EXPECT_EQ(read, NEW);
+}
+
 // A path as a tool's command line gives it: relative, with forward slashes (wine's
 // ReplaceFileW took no such path, and the old settings stayed).
 TEST(Win32Settings, AnOldFileNamedWithForwardSlashesIsReplaced) {

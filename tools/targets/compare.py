@@ -175,30 +175,32 @@ def compare_settings(ref, other):
     return False, f"differs from byte {at}: {a.hex()} against {b.hex()}"
 
 
-def compare_output(ref, other):
-    """What hg-run printed: a recording's lap times and state hash, for --verify."""
-    pa, pb = os.path.join(ref, "stdout.txt"), os.path.join(other, "stdout.txt")
-    a = read(pa) if os.path.exists(pa) else b""
-    b = read(pb) if os.path.exists(pb) else b""
+def text_of(run, name, run_dir_named=False):
+    """A file of the run's as bytes (none: empty), its own directory named DIR if asked."""
+    path = os.path.join(run, name)
+    text = read(path) if os.path.exists(path) else b""
+    return text.replace(run.encode(), b"DIR") if run_dir_named else text
+
+
+def compare_lines(a, b):
     if a == b:
         return True, f"same ({len(a.splitlines())} lines)"
-    for line_a, line_b in zip(a.decode().splitlines(), b.decode().splitlines()):
+    lines_a = a.decode(errors="replace").splitlines()
+    lines_b = b.decode(errors="replace").splitlines()
+    for line_a, line_b in zip(lines_a, lines_b):
         if line_a != line_b:
             return False, f"differs: {line_a!r} against {line_b!r}"
-    return False, f"differs: {len(a.splitlines())} lines against {len(b.splitlines())}"
+    return False, f"differs: {len(lines_a)} lines against {len(lines_b)}"
+
+
+def compare_output(ref, other):
+    """What hg-run printed: a recording's lap times and state hash, for --verify."""
+    return compare_lines(text_of(ref, "stdout.txt"), text_of(other, "stdout.txt"))
 
 
 def compare_log(ref, other):
     """What hg-run said on standard error, each run's own directory named alike."""
-    pa, pb = os.path.join(ref, "log.txt"), os.path.join(other, "log.txt")
-    a = (read(pa) if os.path.exists(pa) else b"").replace(ref.encode(), b"DIR")
-    b = (read(pb) if os.path.exists(pb) else b"").replace(other.encode(), b"DIR")
-    if a == b:
-        return True, f"same ({len(a.splitlines())} lines)"
-    for line_a, line_b in zip(a.splitlines(), b.splitlines()):
-        if line_a != line_b:
-            return False, f"differs: {line_a!r} against {line_b!r}"
-    return False, f"differs: {len(a.splitlines())} lines against {len(b.splitlines())}"
+    return compare_lines(text_of(ref, "log.txt", True), text_of(other, "log.txt", True))
 
 
 def files_under(top):

@@ -3,8 +3,7 @@
 # prefix, its %APPDATA%, the sound it plays captured by an ALSA file device, and pictures of
 # the screen cut to the window's client area.
 
-: "${HG_BUILD_DIR:?}" "${HG_SOURCE_DIR:?}" "${HG_WINE:?}"
-build_dir=$(cd "$HG_BUILD_DIR" && pwd)
+: "${HG_WINE:?}"
 game_exe="$build_dir/hoxen-glimp.exe"
 
 # A display of the test's own, for the prefix's wine: the wineserver of the tests before has
@@ -50,12 +49,6 @@ start_game() {
 # Waits up to $2 seconds for a window whose name is exactly $1; prints its id.
 find_window() {
     timeout "$2" xdotool search --sync --name "^$1\$" 2>/dev/null | head -n 1
-}
-
-# The client area of window $1 on the screen: X Y W H.
-client_area() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-        /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
 
 # A picture of the whole screen into $1 (PNG).

@@ -15,20 +15,16 @@ e2e_begin win-boxes Xvfb xdotool xwininfo xwd convert timeout wine
 . "$HG_SOURCE_DIR/tests/win32/e2e/lib.sh"
 [ -f "$game_exe" ] || skip "$game_exe was not built"
 e2e_python PIL numpy
-py=$python
 
-# The game window's client area: its size (WxH), and whether it is $1 at the place $2.
-area() {
-    client_area "$win" | awk '{ print $3 "x" $4 }'
-}
+# Whether the game window's client area is $1 (WxH) at the place $2.
 window_is() {
-    set -- "$1" "$2" $(client_area "$win")
+    set -- "$1" "$2" $(geometry "$win")
     [ "$5x$6" = "$1" ] && [ "$3 $4" = "$2" ]
 }
 # Whether a picture of the screen, kept as $1, shows the game's picture scaled by $6 in the
 # area $2 $3 $4 $5 (tests/e2e/check_picture.py; what it found in $tmp/check.txt).
 shot_shows() {
-    screen_shot "$1" && "$py" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$@" >"$tmp/check.txt" 2>&1
+    screen_shot "$1" && "$python" "$HG_SOURCE_DIR/tests/e2e/check_picture.py" "$@" >"$tmp/check.txt" 2>&1
 }
 
 start_wine_display
@@ -69,7 +65,7 @@ mv "$tmp/ql8_snd.dat" "$run_dir/"
 start_game
 win=$(find_window 'Hoxen Glimp!' 30)
 [ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 30 s"
-set -- $(client_area "$win")
+set -- $(geometry "$win")
 place="$1 $2"
 wait_until 30 "a picture in the game window" shows_picture
 wait_until 10 "a line for the missing sound device" grep -q 'no sound device' "$tmp/game.log"
@@ -97,7 +93,7 @@ done
 echo "ok: the about box opened with F1, stayed through Escape and closed with its button"
 
 xdotool windowfocus "$win" 2>/dev/null
-press_until F11 "F11 to take the whole 1024x768 screen" area window_is 1024x768 "0 0"
+press_until F11 "F11 to take the whole 1024x768 screen" client_size window_is 1024x768 "0 0"
 wait_until 10 "F11: the picture scaled by 3 and centred on black ($tmp/check.txt)" \
     shot_shows "$artifacts/win-full-screen.png" 0 0 1024 768 3
 xdotool keydown alt
@@ -107,7 +103,7 @@ wait_until 10 "Alt+Enter to give the window back at 320x240 at $place" window_is
 echo "ok: F11 took the whole screen at a whole factor, Alt+Enter gave the window back at its place"
 
 # D: the next row, the 640 x 480 window with the picture doubled, at the same place.
-press_until d "D to make the window 640x480 at $place" area window_is 640x480 "$place"
+press_until d "D to make the window 640x480 at $place" client_size window_is 640x480 "$place"
 wait_until 10 "D: the picture doubled in the 640 x 480 window ($tmp/check.txt)" \
     shot_shows "$artifacts/win-row-1.png" $place 640 480 2
 echo "ok: D made the window 640 x 480 at its place, the picture doubled"
@@ -122,7 +118,7 @@ case "$shot" in
     *) fail "F12 wrote $shot, not into Pictures\hoxen-glimp" ;;
 esac
 unix_shot=$("$HG_WINE" winepath -u "$shot" 2>/dev/null)
-"$py" - "$unix_shot" <<'PY' || fail "F12: $unix_shot is not the 320 x 240 picture"
+"$python" - "$unix_shot" <<'PY' || fail "F12: $unix_shot is not the 320 x 240 picture"
 import sys
 from PIL import Image
 assert Image.open(sys.argv[1]).size == (320, 240)

@@ -31,7 +31,7 @@ win=$(find_window 'Hoxen Glimp!' 30)
 [ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 30 s"
 xdotool windowactivate --sync "$win" 2>/dev/null
 wait_until 30 "a picture in the game window" shows_picture
-set -- $(client_area "$win")
+set -- $(geometry "$win")
 area="$3x$4+$1+$2"
 wait_until 10 "the game to move with its window active" moving "$area"
 

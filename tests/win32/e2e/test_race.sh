@@ -16,7 +16,6 @@ e2e_begin win-race Xvfb xdotool xwininfo xwd convert timeout wine
 hg_run="${HG_LINUX_HG_RUN:-}"
 [ -x "$hg_run" ] || skip "no Linux hg-run (HG_LINUX_HG_RUN) to compare with"
 e2e_python PIL
-py=$python
 
 start_wine_display
 run_dir="$tmp/run"
@@ -34,7 +33,7 @@ capture_sound_into "$tmp/sound.raw"
 start_game
 win=$(find_window 'Hoxen Glimp!' 30)
 [ -n "$win" ] || fail "no window called \"Hoxen Glimp!\" within 30 s"
-set -- $(client_area "$win")
+set -- $(geometry "$win")
 [ "$3x$4" = "320x240" ] || fail "client area $3x$4, not 320x240"
 area="$1 $2 $3 $4"
 wait_until 30 "a picture in the game window" shows_picture
@@ -43,7 +42,7 @@ xdotool windowfocus "$win" 2>/dev/null
 # see: S is held for a while first, and the flight played from there.
 hold_key s
 grep -v ' S$' "$HG_SOURCE_DIR/tools/targets/race.keys" >"$tmp/flight.keys"
-behind=$("$py" "$HG_SOURCE_DIR/tests/win32/e2e/play_keys.py" "$tmp/flight.keys" 400)
+behind=$("$python" "$HG_SOURCE_DIR/tests/win32/e2e/play_keys.py" "$tmp/flight.keys" 400)
 screen_shot "$tmp/race.png" || fail "no picture of the screen"
 # Escape in the race: the race so far is kept, to the run's last tick.
 hold_key Escape 0.2
@@ -76,7 +75,7 @@ frame=$(shows_frame_of "$tmp/race.png" $area "$tmp/frames") ||
     fail "no frame of hg-run is the window's picture"
 echo "ok: the window's picture is hg-run's $frame pixel for pixel"
 
-"$py" - "$tmp/sound.raw" "$tmp/replay.wav" <<'EOF' || fail "the sound played is not hg-run's"
+"$python" - "$tmp/sound.raw" "$tmp/replay.wav" <<'EOF' || fail "the sound played is not hg-run's"
 import sys
 BLOCK = 2048
 played = open(sys.argv[1], "rb").read()
@@ -92,10 +91,21 @@ for start in starts:
         sys.exit(0)
 if not starts:
     sys.exit("the recording's first block is not among the blocks played")
-tail = played[starts[0]:]
+# The start that agrees longest, where the first block's samples stand more than once.
+def parting(start):
+    tail = played[start:]
+    n = min(len(tail), len(wav))
+    return next((i for i in range(n) if tail[i] != wav[i]), n)
+start = max(starts, key=parting)
+tail = played[start:]
 n = min(len(tail), len(wav))
-at = next((i for i in range(n) if tail[i] != wav[i]), n)
-sys.exit(f"{len(tail)} samples played from the race on, {len(wav)} written; they part at sample {at}")
+at = parting(start)
+# What the device played there, for the reader of a failure: silence that wine put in while
+# no block was queued (an underrun) shows as a run of 128s.
+run = next((i for i in range(at, n) if tail[i] != 128), n) - at
+sys.exit(f"{len(tail)} samples played from the race on, {len(wav)} written; they part at sample {at}"
+         f" (played there: {run} samples of silence, then {tail[at + run:at + run + 8].hex()};"
+         f" written: {wav[at:at + 8].hex()})")
 EOF
 
 # ---------------------------------------------------------------- a lap played in the window
@@ -107,7 +117,7 @@ start_game --replay "$HG_SOURCE_DIR/tools/targets/lap.hgr"
 win=$(find_window 'Hoxen Glimp!' 30)
 [ -n "$win" ] || fail "no window for the recorded lap within 30 s"
 sleep 8
-set -- $(client_area "$win")
+set -- $(geometry "$win")
 screen_shot "$tmp/lap.png" || fail "no picture of the screen during the lap"
 wait_for_exit "$game_pid" 60
 game_pid=""

@@ -163,6 +163,26 @@ FileFault read_to_end(HANDLE h, size_t cap, std::vector<uint8_t>* bytes) {
     }
 }
 
+// Up to max of the file's first bytes; false on a read error.
+bool read_first(HANDLE h, size_t max, std::vector<uint8_t>* bytes) {
+    bytes->assign(max, 0);
+    size_t got = 0;
+    while (got < max) {
+        DWORD n = 0;
+        const auto want = static_cast<DWORD>(std::min<size_t>(max - got, READ_PIECE));
+        if (ReadFile(h, bytes->data() + got, want, &n, nullptr) == 0) {
+            bytes->clear();
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+    }
+    bytes->resize(got);
+    return true;
+}
+
 bool write_all(HANDLE h, const std::vector<uint8_t>& bytes) {
     size_t at = 0;
     while (at < bytes.size()) {
@@ -262,17 +282,11 @@ class Win32Disk final : public Disk {
             c.state = CopyState::Unusable;
             return c;
         }
-        std::vector<uint8_t> all;
-        if (read_to_end(h.get(), max, &all) == FileFault::Unreadable) {
+        // Only the first max bytes count; a longer file is still a usable copy.
+        if (!read_first(h.get(), max, &c.bytes)) {
             c.state = CopyState::Unusable;
             c.fault = FileFault::Unreadable;
             return c;
-        }
-        // Only the first max bytes count; a longer file is still a usable copy.
-        if (all.size() < max) {
-            c.bytes = all;
-        } else {
-            c.bytes.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(max));
         }
         c.state = CopyState::Usable;
         c.written = time_of(written);
