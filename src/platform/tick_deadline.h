@@ -38,4 +38,21 @@ class TickDeadline {
     double next_ = 0;
 };
 
+// A 32-bit millisecond counter (Windows' timeGetTime) carried on past its wrap, which comes
+// after 49.7 days: each reading gives the milliseconds since the first one's count.
+class UnwrappedClock {
+  public:
+    double read(uint32_t now) {
+        ms_ = started_ ? ms_ + static_cast<uint32_t>(now - last_) : now;
+        started_ = true;
+        last_ = now;
+        return static_cast<double>(ms_);
+    }
+
+  private:
+    bool started_ = false;
+    uint32_t last_ = 0;
+    uint64_t ms_ = 0;
+};
+
 }  // namespace platform

@@ -389,7 +389,7 @@ void Win32Platform::leave_fullscreen() {
 // ---------------------------------------------------------------- timer and messages
 
 bool Win32Platform::set_timer(uint32_t period_ms) {
-    tick_.start(static_cast<double>(timeGetTime()), period_ms);
+    tick_.start(clock_.read(timeGetTime()), period_ms);
     return true;
 }
 
@@ -566,7 +566,7 @@ Message Win32Platform::get_message() {
             presses.clear();
             continue;
         }
-        const auto now = static_cast<double>(timeGetTime());
+        const double now = clock_.read(timeGetTime());
         if (tick_.take(now)) {
             return {Msg::Timer, 1};
         }

@@ -101,8 +101,9 @@ class Win32Platform final : public platform::Platform {
     platform::ShownPicture shown_ = {};
     bool cursor_shown_ = true;
 
-    bool timer_resolution_ = false;  // timeBeginPeriod(1) is in force
-    platform::TickDeadline tick_;    // timeGetTime milliseconds
+    bool timer_resolution_ = false;   // timeBeginPeriod(1) is in force
+    platform::TickDeadline tick_;     // clock_ milliseconds
+    platform::UnwrappedClock clock_;  // timeGetTime
 
     std::deque<platform::Message> posted_;  // the game's own
     std::deque<platform::Message> taken_;   // from the window procedure
