@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pad_keys.h"
 #include "platform/platform.h"
 #include "platform/win32/win32_pad.h"
 
@@ -19,9 +20,9 @@ namespace vk = platform::vk;
 std::vector<uint8_t> keys_held(uint16_t buttons, int16_t thumb_ly) {
     std::vector<uint8_t> keys;
     const uint16_t held = pad_inputs(buttons, thumb_ly);
-    for (int input = 0; input < PAD_INPUTS; ++input) {
+    for (int input = 0; input < platform::PAD_INPUTS; ++input) {
         if ((held & (1u << input)) != 0) {
-            keys.push_back(pad_input_key(input));
+            keys.push_back(platform::pad_key(input));
         }
     }
     return keys;

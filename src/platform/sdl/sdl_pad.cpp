@@ -1,46 +1,31 @@
 #include "platform/sdl/sdl_pad.h"
 
 #include <algorithm>
-#include <iterator>
-
-#include "platform/platform.h"
 
 namespace {
-
-namespace vk = platform::vk;
-
-enum Input { PAD_A, PAD_B, PAD_Y, PAD_START, PAD_BACK, PAD_UP, PAD_DOWN, STICK_UP, STICK_DOWN };
-
-// The key each input holds, by input.
-constexpr uint8_t input_key[] = {vk::SPACE, 'N', 'Y', 'S', 'Q', vk::UP, vk::DOWN, vk::UP, vk::DOWN};
-
-// A quarter of the stick's travel.
-constexpr int16_t DEAD_ZONE = 8192;
 
 int button_input(uint8_t button) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_A:
-            return PAD_A;
+            return platform::PAD_A;
         case SDL_CONTROLLER_BUTTON_B:
-            return PAD_B;
+            return platform::PAD_B;
         case SDL_CONTROLLER_BUTTON_Y:
-            return PAD_Y;
+            return platform::PAD_Y;
         case SDL_CONTROLLER_BUTTON_START:
-            return PAD_START;
+            return platform::PAD_START;
         case SDL_CONTROLLER_BUTTON_BACK:
-            return PAD_BACK;
+            return platform::PAD_BACK;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            return PAD_UP;
+            return platform::PAD_UP;
         case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            return PAD_DOWN;
+            return platform::PAD_DOWN;
         default:
             return -1;
     }
 }
 
 }  // namespace
-
-static_assert(std::size(input_key) == STICK_DOWN + 1, "one key for each input");
 
 SdlPads::~SdlPads() {
     for (const Pad& p : pads_) {
@@ -59,7 +44,7 @@ bool SdlPads::set(Pad* pad, int input, bool down, uint8_t* press_vk) {
         return false;
     }
     pad->held[input] = down;
-    *press_vk = input_key[input];
+    *press_vk = platform::pad_key(input);
     return down;
 }
 
@@ -96,9 +81,9 @@ bool SdlPads::take(const SDL_Event& e, uint8_t* press_vk) {
             Pad* p = find(e.caxis.which);
             const int16_t v = e.caxis.value;
             // Up is negative. Both directions are settled; at most one becomes held.
-            const bool up = set(p, STICK_UP, v < -DEAD_ZONE, press_vk);
+            const bool up = set(p, platform::STICK_UP, v < -platform::PAD_DEAD_ZONE, press_vk);
             const uint8_t up_vk = *press_vk;
-            const bool down = set(p, STICK_DOWN, v > DEAD_ZONE, press_vk);
+            const bool down = set(p, platform::STICK_DOWN, v > platform::PAD_DEAD_ZONE, press_vk);
             if (up) {
                 *press_vk = up_vk;
             }
@@ -111,8 +96,8 @@ bool SdlPads::take(const SDL_Event& e, uint8_t* press_vk) {
 
 bool SdlPads::held(uint8_t vk) const {
     for (const Pad& p : pads_) {
-        for (int i = 0; i < INPUTS; ++i) {
-            if (p.held[i] && input_key[i] == vk) {
+        for (int i = 0; i < platform::PAD_INPUTS; ++i) {
+            if (p.held[i] && platform::pad_key(i) == vk) {
                 return true;
             }
         }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/pad_keys.h"
+
 class SdlPads {
   public:
     SdlPads() = default;
@@ -25,11 +27,10 @@ class SdlPads {
     void release_all();
 
   private:
-    static constexpr int INPUTS = 9;
     struct Pad {
         SDL_GameController* controller;
         SDL_JoystickID id;
-        bool held[INPUTS];
+        bool held[platform::PAD_INPUTS];
     };
     Pad* find(SDL_JoystickID id);
     bool set(Pad* pad, int input, bool down, uint8_t* press_vk);

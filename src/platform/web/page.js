@@ -940,7 +940,7 @@
 
   // ---------------------------------------------------------------- gamepads
 
-  // The inputs of web_keys.h's PadInput, as bits: A, B, Y, Start, Back, the pad's up and
+  // The inputs of platform/pad_keys.h's PadInput, as bits: A, B, Y, Start, Back, the pad's up and
   // down, the left stick's up and down past a quarter of its travel.
   const PAD_BUTTONS = [0, 1, 3, 9, 8, 12, 13];  // the standard mapping's button of each
   const STICK_UP = 7, STICK_DOWN = 8;

@@ -41,7 +41,7 @@ void hg_js_about_box(const char* caption, const char* english, const uint8_t* rg
 
 // ---------------------------------------------------------------- input
 // The inputs the browser's gamepads (standard mapping) hold now, one bit each, all pads
-// together: bit i is input i of web_keys.h's PadInput.
+// together: bit i is input i of platform/pad_keys.h's PadInput.
 int32_t hg_js_pad_inputs();
 
 // ---------------------------------------------------------------- wave output

@@ -103,19 +103,4 @@ bool web_game_key(uint8_t code) {
     return std::find(std::begin(game_keys), std::end(game_keys), code) != std::end(game_keys);
 }
 
-uint8_t web_pad_key(PadInput input) {
-    constexpr uint8_t keys[] = {vk::SPACE, 'N', 'Y', 'S', 'Q', vk::UP, vk::DOWN, vk::UP, vk::DOWN};
-    static_assert(std::size(keys) == PAD_INPUTS, "one key for each input");
-    return input < PAD_INPUTS ? keys[input] : 0;
-}
-
-bool web_pad_holds(uint32_t inputs, uint8_t code) {
-    for (uint8_t i = 0; i < PAD_INPUTS; ++i) {
-        if ((inputs >> i & 1) != 0 && web_pad_key(static_cast<PadInput>(i)) == code) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace platform

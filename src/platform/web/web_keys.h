@@ -17,26 +17,4 @@ uint8_t web_virtual_key(const char* key, const char* code);
 // on F11) away while the game has them.
 bool web_game_key(uint8_t vk);
 
-// The inputs of a gamepad the page reads (standard mapping), in the order of the bits the
-// page gives them. The stick counts once it is pushed past a quarter of its travel.
-enum PadInput : uint8_t {
-    PAD_A,
-    PAD_B,
-    PAD_Y,
-    PAD_START,
-    PAD_BACK,
-    PAD_UP,
-    PAD_DOWN,
-    STICK_UP,
-    STICK_DOWN,
-    PAD_INPUTS
-};
-
-// The key a pad's input holds, as on the desktop: A Space, B N, Y Y, Start S, Back Q, the
-// pad's and the stick's up and down the arrows.
-uint8_t web_pad_key(PadInput input);
-
-// Whether any input of the mask (one bit per PadInput) holds the key.
-bool web_pad_holds(uint32_t inputs, uint8_t vk);
-
 }  // namespace platform

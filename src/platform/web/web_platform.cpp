@@ -11,6 +11,7 @@
 
 #include "platform/key_action.h"
 #include "platform/log.h"
+#include "platform/pad_keys.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_keys.h"
 
@@ -152,12 +153,12 @@ void WebPlatform::clear_keys() {
 void WebPlatform::poll_pads() {
     const auto now = static_cast<uint32_t>(hg_js_pad_inputs());
     for (uint8_t i = 0; i < PAD_INPUTS; ++i) {
-        const uint8_t code = web_pad_key(static_cast<PadInput>(i));
-        if (web_pad_holds((1u << i) - 1, code)) {
+        const uint8_t code = pad_key(i);
+        if (pad_holds((1u << i) - 1, code)) {
             continue;  // an earlier input names the same key and has settled it
         }
-        const bool is = web_pad_holds(now, code);
-        if (web_pad_holds(pad_inputs_, code) != is) {
+        const bool is = pad_holds(now, code);
+        if (pad_holds(pad_inputs_, code) != is) {
             input_.push_back({is ? Input::KeyDown : Input::KeyUp, code, false, Pad});
         }
     }

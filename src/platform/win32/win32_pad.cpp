@@ -1,6 +1,9 @@
 #include "platform/win32/win32_pad.h"
 
-#include "platform/platform.h"
+#include <algorithm>
+#include <iterator>
+
+#include "platform/pad_keys.h"
 
 // After the platform's headers, whose IDOK and the like windows.h would make macros.
 #include <windows.h>
@@ -9,22 +12,14 @@
 
 namespace {
 
-namespace vk = platform::vk;
+using platform::PadInput;
 
-enum Input { PAD_A, PAD_B, PAD_Y, PAD_START, PAD_BACK, PAD_UP, PAD_DOWN, STICK_UP, STICK_DOWN };
-
-// The key each input holds, by input.
-constexpr uint8_t input_key[PAD_INPUTS] = {vk::SPACE, 'N',      'Y',    'S',     'Q',
-                                           vk::UP,    vk::DOWN, vk::UP, vk::DOWN};
-
-// A quarter of the stick's travel.
-constexpr int16_t DEAD_ZONE = 8192;
 // A slot with no pad is asked again this often: asking an empty slot is slow.
 constexpr uint32_t EMPTY_SLOT_MS = 1000;
 
 using GetState = DWORD(WINAPI*)(DWORD, XINPUT_STATE*);
 
-uint16_t bit(Input i) {
+uint16_t bit(PadInput i) {
     return static_cast<uint16_t>(1u << i);
 }
 
@@ -33,16 +28,16 @@ uint16_t bit(Input i) {
 uint16_t pad_inputs(uint16_t buttons, int16_t thumb_ly) {
     struct Button {
         uint16_t mask;
-        Input input;
+        PadInput input;
     };
     static constexpr Button map[] = {
-        {XINPUT_GAMEPAD_A, PAD_A},
-        {XINPUT_GAMEPAD_B, PAD_B},
-        {XINPUT_GAMEPAD_Y, PAD_Y},
-        {XINPUT_GAMEPAD_START, PAD_START},
-        {XINPUT_GAMEPAD_BACK, PAD_BACK},
-        {XINPUT_GAMEPAD_DPAD_UP, PAD_UP},
-        {XINPUT_GAMEPAD_DPAD_DOWN, PAD_DOWN},
+        {XINPUT_GAMEPAD_A, platform::PAD_A},
+        {XINPUT_GAMEPAD_B, platform::PAD_B},
+        {XINPUT_GAMEPAD_Y, platform::PAD_Y},
+        {XINPUT_GAMEPAD_START, platform::PAD_START},
+        {XINPUT_GAMEPAD_BACK, platform::PAD_BACK},
+        {XINPUT_GAMEPAD_DPAD_UP, platform::PAD_UP},
+        {XINPUT_GAMEPAD_DPAD_DOWN, platform::PAD_DOWN},
     };
     uint16_t held = 0;
     for (const Button& b : map) {
@@ -50,17 +45,13 @@ uint16_t pad_inputs(uint16_t buttons, int16_t thumb_ly) {
             held |= bit(b.input);
         }
     }
-    if (thumb_ly > DEAD_ZONE) {
-        held |= bit(STICK_UP);
+    if (thumb_ly > platform::PAD_DEAD_ZONE) {
+        held |= bit(platform::STICK_UP);
     }
-    if (thumb_ly < -DEAD_ZONE) {
-        held |= bit(STICK_DOWN);
+    if (thumb_ly < -platform::PAD_DEAD_ZONE) {
+        held |= bit(platform::STICK_DOWN);
     }
     return held;
-}
-
-uint8_t pad_input_key(int input) {
-    return input >= 0 && input < PAD_INPUTS ? input_key[input] : 0;
 }
 
 // The DLL of Windows 8 and later, else the one that comes with DirectX.
@@ -103,10 +94,10 @@ void Win32Pads::poll(uint32_t now_ms, std::vector<uint8_t>* presses) {
             s.connected ? pad_inputs(state.Gamepad.wButtons, state.Gamepad.sThumbLY) : 0;
         s.ignored &= now;
         const uint16_t counted = static_cast<uint16_t>(now & ~s.ignored);
-        for (int input = 0; input < PAD_INPUTS; ++input) {
+        for (int input = 0; input < platform::PAD_INPUTS; ++input) {
             const uint16_t b = static_cast<uint16_t>(1u << input);
             if ((counted & b) != 0 && (s.held & b) == 0) {
-                presses->push_back(input_key[input]);
+                presses->push_back(platform::pad_key(input));
             }
         }
         s.held = counted;
@@ -114,14 +105,8 @@ void Win32Pads::poll(uint32_t now_ms, std::vector<uint8_t>* presses) {
 }
 
 bool Win32Pads::held(uint8_t vk) const {
-    for (const Slot& s : slots_) {
-        for (int input = 0; input < PAD_INPUTS; ++input) {
-            if ((s.held & (1u << input)) != 0 && input_key[input] == vk) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return std::any_of(std::begin(slots_), std::end(slots_),
+                       [vk](const Slot& s) { return platform::pad_holds(s.held, vk); });
 }
 
 void Win32Pads::release_all() {

@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-// The inputs a pad's state holds, one bit each, from its XInput buttons and its left stick's
-// y (up is positive).
+// The inputs a pad's state holds, one bit each (platform/pad_keys.h), from its XInput
+// buttons and its left stick's y (up is positive).
 uint16_t pad_inputs(uint16_t buttons, int16_t thumb_ly);
-// The key an input of pad_inputs holds, by its bit's position.
-uint8_t pad_input_key(int input);
-constexpr int PAD_INPUTS = 9;
 
 class Win32Pads {
   public:
