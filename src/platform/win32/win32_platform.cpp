@@ -90,8 +90,10 @@ bool system_keeps(WPARAM wp) {
     return wp == VK_F4 || wp == VK_SPACE;
 }
 
+// The position may come from a replay file: its sides stay within the 32-bit range.
 RECT frame_for_client(int32_t left, int32_t top, int32_t w, int32_t h, DWORD style) {
-    RECT r = {left, top, left + w, top + h};
+    const platform::WindowRect c = platform::window_rect_at(left, top, w, h);
+    RECT r = {c.left, c.top, c.right, c.bottom};
     AdjustWindowRectEx(&r, style, FALSE, 0);
     return r;
 }

@@ -82,12 +82,19 @@ played = open(sys.argv[1], "rb").read()
 wav = open(sys.argv[2], "rb").read()[44:]
 # The recording keeps the race, from the block the device was sent as it began: the device
 # played the run before it too, block by block, in order. At the end the blocks still
-# queued may be cut short by the reset.
+# queued may be cut short by the reset, and what wine played of the last one padded with
+# silence (128).
+def played_to(tail):
+    end = min(len(tail), len(wav))
+    while end > len(wav) - 2 * BLOCK and tail[end - 1] == 128:
+        end -= 1
+    return end
 starts = [at for at in range(0, len(played) - BLOCK + 1, BLOCK) if played[at:at + BLOCK] == wav[:BLOCK]]
 for start in starts:
     tail = played[start:]
-    if len(tail) >= len(wav) - 2 * BLOCK and wav[:len(tail)] == tail[:len(wav)]:
-        print(f"ok: the {min(len(tail), len(wav))} samples played from the race on are hg-run's")
+    end = played_to(tail)
+    if end >= len(wav) - 2 * BLOCK and wav[:end] == tail[:end]:
+        print(f"ok: the {end} samples played from the race on are hg-run's")
         sys.exit(0)
 if not starts:
     sys.exit("the recording's first block is not among the blocks played")
