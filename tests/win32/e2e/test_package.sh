@@ -80,13 +80,10 @@ echo "ok: the game started from the Start menu in its folder, and Escape ended i
 
 # ---------------------------------------------------------------- uninstalled
 "$HG_WINE" "$folder/uninstall.exe" /S >"$tmp/uninstall.log" 2>&1 || fail "the uninstaller ended with $?"
-# The uninstaller runs on from a copy of itself: wait for it to take the folder.
-tries=0
-while [ -e "$folder" ]; do
-    tries=$((tries + 1))
-    [ "$tries" -le 200 ] || fail "still there 20 s after uninstalling: $(ls -A "$folder")"
-    sleep 0.1
-done
+# The uninstaller runs on from a copy of itself, which takes the folder first and the Start
+# menu entry after it: it has done once the prefix's wineserver has ended.
+timeout 60 "$HG_WINE" --wait-server || fail "the uninstaller did not end within 60 s"
+[ -e "$folder" ] && fail "the folder is left after uninstalling: $(ls -A "$folder")"
 [ -e "$menu" ] && fail "the Start menu entry is left: $(ls -A "$menu")"
 "$HG_WINE" reg query "$key" >/dev/null 2>&1 && fail "the Apps & features entry is left"
 prefix_files >"$tmp/after.txt"
