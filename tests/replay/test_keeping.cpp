@@ -63,6 +63,7 @@ Flight fly(int64_t coast, int64_t escape_at) {
     platform::HeadlessOptions o;
     o.files = &files;
     o.ticks = flight.ticks;
+    o.convert_pictures = false;  // the flight is its keys and its lap, not its pictures
     o.tick_input = [&](int64_t tick, std::vector<platform::KeyLine>* lines) {
         std::vector<uint8_t> held;
         if (tick >= escape_at) {

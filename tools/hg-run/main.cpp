@@ -295,6 +295,9 @@ int main(int argc, char** argv) {
         };
     }
     watch_ticks(run.o, &run.o.headless);
+    // The frames, the trace and the screenshots come from the game's own frame buffer:
+    // nothing reads the screen the headless platform would convert every frame into.
+    run.o.headless.convert_pictures = false;
     platform::DiskFiles files(run.o.files, platform::system_disk());
     run.o.headless.files = &files;
     platform::HeadlessPlatform plat(run.o.headless);

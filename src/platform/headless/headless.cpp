@@ -86,9 +86,10 @@ void HeadlessPlatform::resize_screen(int32_t w, int32_t h) {
 }
 
 void HeadlessPlatform::present(const Picture& picture) {
+    last_picture_ = picture;
+    screen_.presents += 1;
+    screen_.text.clear();
     if (!options_.convert_pictures) {
-        screen_.presents += 1;
-        screen_.text.clear();
         return;
     }
     if (full_) {
@@ -97,10 +98,7 @@ void HeadlessPlatform::present(const Picture& picture) {
         resize_screen(rect_.right - rect_.left, rect_.bottom - rect_.top);
     }
     update_lut(&lut_, picture.palette);
-    last_picture_ = picture;
     convert_picture(picture, lut_.argb, screen_.image());
-    screen_.presents += 1;
-    screen_.text.clear();
 }
 
 void HeadlessPlatform::draw_text(int32_t x, int32_t y, const char* utf8) {

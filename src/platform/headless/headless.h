@@ -59,7 +59,8 @@ struct HeadlessOptions {
     KeyTimeline keys;
     bool no_audio_device = false;
     bool no_fullscreen = false;
-    bool convert_pictures = true;   // false: presentations are counted, not converted
+    // false: presentations are counted and kept for F12, not converted into the screen
+    bool convert_pictures = true;
     std::set<int32_t> refuse_rows;  // display rows whose full screen is refused
     int32_t timer_fail = 0;         // the first set_timer calls that fail
     int32_t about_ticks = 10;       // ticks an about box stays open
