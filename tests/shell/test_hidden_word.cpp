@@ -1,5 +1,6 @@
 // The hidden word that turns on the frame-measurement display.
 #include <cctype>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,12 @@ struct Typing {
     std::string keys;
     bool turned_on;
 };
+
+// The test list shows a case by its keys, not by the bytes of the string (an address that
+// differs from run to run).
+void PrintTo(const Typing& typing, std::ostream* out) {
+    *out << '"' << typing.keys << '"';
+}
 
 class HiddenWord : public ::testing::TestWithParam<Typing> {};
 
