@@ -41,7 +41,7 @@ hg_run() {
     case "$t" in
         x86-64) build/x86-64/hg-run "$@" ;;
         aarch64) qemu-aarch64 -L /usr/aarch64-linux-gnu build/aarch64/hg-run "$@" ;;
-        wasm) node --no-experimental-fetch build/wasm/hg-run.js "$@" ;;
+        wasm) node --no-experimental-fetch build/web/hg-run.js "$@" ;;
         win64) tools/wine/run.sh build/windows/hg-run.exe "$@" ;;
     esac
 }
@@ -65,8 +65,9 @@ for t in "${targets[@]}"; do
     start=$EPOCHREALTIME
     c=$(configure_preset "$t")
     cmake --preset "$c" -DHG_WERROR=ON >/dev/null
-    cmake --build --preset "$t" -j "$jobs" >"build/$c/build-$t.log" 2>&1 ||
-        { cat "build/$c/build-$t.log" >&2; exit 1; }
+    log=$(mktemp)
+    cmake --build --preset "$t" -j "$jobs" >"$log" 2>&1 || { cat "$log" >&2; rm -f "$log"; exit 1; }
+    rm -f "$log"
     took[$t,build]=$(seconds_since "$start")
 done
 

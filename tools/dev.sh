@@ -86,25 +86,26 @@ install_web() {
     command -v npm >/dev/null || install_missing nodejs npm
 }
 
-# The site: the page, the game in WebAssembly and the data files. Emscripten's tools run on
-# node, and Debian puts their modules in /usr/share/nodejs, where a node from elsewhere
-# does not look.
+# The site: the page, the game in WebAssembly and the data files, in the wasm preset's
+# build (build/web), where the comparison of targets builds its hg-run.js. Emscripten's
+# tools run on node, and Debian puts their modules in /usr/share/nodejs, where a node from
+# elsewhere does not look.
 build_site() {
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-    emcmake cmake -S . -B build/web -G Ninja -DCMAKE_BUILD_TYPE=Release -DHG_BUILD_SDL=OFF \
-        -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF "$@" >/dev/null
+    cmake --preset wasm "$@" >/dev/null
     cmake --build build/web -j "$jobs" --target site time-race-frames
 }
 
-# The site's page in headless Chromium: lock-step against the debug build's hg-run, and in
-# real time. The files run one after the other, so that the real-time one has the machine.
+# The site's page in headless Chromium: lock-step against this machine's hg-run (the
+# optimised one the comparison of targets built), and in real time. The files run one after
+# the other, so that the real-time one has the machine.
 web_tests() {
     build_site -DHG_WERROR=ON
     python3 tools/check_deps.py "$top" build/web/hg-libraries.txt
     npm ci --prefix tests/web --no-audit --no-fund >/dev/null
     local f
     for f in tests/web/*.test.mjs; do
-        HG_RUN="$top/build/debug/hg-run" node --test "$f"
+        HG_RUN="$top/build/x86-64/hg-run" node --test "$f"
     done
 }
 
@@ -158,15 +159,21 @@ build_and_test() {
 # A seeded random player through every mode under ASan + UBSan, optimised so that many
 # frames fit (a build of its own: the sanitizer preset's at -Og would take five times as
 # long a frame): it fails on a sanitizer error, a leak or memory growth.
-soak() {
+soak_build() {
     cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_SANITIZE=ON \
         -DHG_WERROR=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
     cmake --build build/soak -j "$jobs" --target hg-soak
-    local home
+}
+
+# Plays $1 frames of the soak; it counts frames, not time, so a busy machine only slows it.
+soak_run() {
+    local home status=0
     home=$(mktemp -d)
     HOME="$home" XDG_CONFIG_HOME="$home/config" ASAN_OPTIONS=detect_leaks=1 \
-        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/soak/hg-soak --seed 1 --frames "$1"
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/soak/hg-soak --seed 1 \
+        --frames "$1" || status=$?
     rm -rf "$home"
+    return "$status"
 }
 
 # One wine prefix for the whole run: made afresh at its first use (tools/wine/prefix.sh), in
@@ -199,19 +206,58 @@ unmount_full_disk() {
     unset HG_FULL_DISK
 }
 
-# The Windows game, its tests under wine (the unit tests side by side, the end-to-end ones
-# alone) and its packages. The end-to-end tests compare with the Linux build's hg-run.
-windows_stage() {
+# The Windows unit tests start a wine process for each case. One wineserver serves them all,
+# kept running from before the first to after the last, instead of one started and ended
+# again whenever the tests pause; its services are started first with their output away
+# from the tests', since a test whose wine process started them would otherwise not end
+# (for ctest) until they do. The end-to-end tests then run alone, each with a server of its
+# own on its own display.
+windows_tests() {
+    local prefix status=0
+    prefix=$(tools/wine/run.sh --prefix)
+    WINEPREFIX="$prefix" wineserver -p </dev/null >/dev/null 2>&1
+    tools/wine/run.sh cmd /c exit </dev/null >/dev/null 2>&1
+    ctest --preset windows -j $((jobs * 2)) -E '^win32\.e2e\.' || status=$?
+    WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+    [ "$status" -eq 0 ] || return "$status"
+    ctest --preset windows -R '^win32\.e2e\.'
+}
+
+# The Windows game and its packages, and this machine's hg-run, which the Windows
+# end-to-end tests compare with.
+windows_build() {
     cmake --preset x86-64 -DHG_WERROR=ON >/dev/null
     cmake --build --preset x86-64 -j "$jobs"
     cmake --preset windows -DHG_WERROR=ON >/dev/null
     cmake --build --preset windows -j "$jobs"
+}
+
+# The Windows tests under wine, with a full disk where this machine can mount one.
+windows_check() {
     mount_full_disk
     trap unmount_full_disk EXIT
-    ctest --preset windows -j $((jobs * 2))
+    windows_tests
     unmount_full_disk
     trap - EXIT
     ls -l build/windows/hoxen-glimp-*-win64.zip build/windows/hoxen-glimp-*-win64-setup.exe
+}
+
+# The soak's player takes one core, and the stage after it is a build that keeps every core
+# busy: the soak plays while the Windows game builds, and its end is awaited before the
+# Windows tests, which want the machine.
+soak_beside_windows_build() {
+    echo "== soak (beside the Windows build)"
+    soak_build
+    soak_run "$1" >build/soak/run.log 2>&1 &
+    local soak_pid=$! status=0
+    trap 'kill "$soak_pid" 2>/dev/null || true' EXIT
+    echo "== windows"
+    windows_build
+    wait "$soak_pid" || status=$?
+    trap - EXIT
+    echo "== the soak's end"
+    cat build/soak/run.log
+    [ "$status" -eq 0 ] || { echo "the soak failed (exit $status)" >&2; return "$status"; }
 }
 
 case "${1:-}" in
@@ -233,16 +279,12 @@ case "${1:-}" in
         check_format
         echo "== generated files"
         check_generated
-        echo "== debug"
-        build_and_test debug
         echo "== asan"
         build_and_test asan
-        echo "== soak"
-        soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
-        echo "== windows"
-        windows_stage
+        soak_beside_windows_build 100000
+        windows_check
         echo "== targets"
         tools/compare_targets.sh
         echo "== web"
@@ -257,7 +299,8 @@ case "${1:-}" in
     windows)
         install_missing "${play_packages[@]}" "${windows_packages[@]}"
         fresh_wine_prefix
-        windows_stage
+        windows_build
+        windows_check
         ;;
     web)
         install_web
