@@ -61,6 +61,7 @@ class Replays : public ::testing::Test {
                  const std::function<void(const Game&, int32_t, int32_t, const TraceLog&)>& hook,
                  std::function<int64_t()> tick_of = nullptr) {
         o.files = &files;
+        o.convert_pictures = false;  // the views are hashed from the game's frame buffer
         platform::HeadlessPlatform headless(std::move(o));
         Game g;
         platform::Platform& plat = wrap(headless, g);
@@ -352,6 +353,7 @@ class KeptRaces : public Replays {
         HeadlessOptions o;
         o.files = &files;
         o.ticks = leave + 120;
+        o.convert_pictures = false;  // what is kept is the files, not the pictures
         o.tick_input = [this, &player, leave, forget_at, &meanwhile](
                            int64_t tick, std::vector<platform::KeyLine>* lines) {
             if (meanwhile) {
