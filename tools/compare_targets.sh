@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds hg-run for x86-64 (this machine), aarch64 (run under qemu-aarch64), WebAssembly
 # (run under node) and 64-bit Windows (run under wine), plays the same key timelines on each
-# and compares their traces, PNG frames, WAVs, settings files, standard output and error,
-# and the files each run left in its own copy of the run directory with x86-64's byte for
-# byte. Prints the times and exits with 1 on any difference. tools/dev.sh targets installs
-# the toolchains and runs this.
+# (the four runs of a timeline side by side) and compares their traces, PNG frames, WAVs,
+# settings files, standard output and error, and the files each run left in its own copy of
+# the run directory with x86-64's byte for byte. Prints the times and exits with 1 on any
+# difference. tools/dev.sh targets installs the toolchains and runs this.
 #
 #   opening   no keys: the opening, the title screen and the demo, to frame 2,100, from a
 #             settings file with a best lap
@@ -114,15 +114,30 @@ play() {
         tail -c 2000 "$dir/log.txt" >&2
         exit 1
     fi
-    [ "$t" = win64 ] && set_wine_messages_apart "$dir"
-    took[$t,$timeline]=$(seconds_since "$start")
+    [ "$t" != win64 ] || set_wine_messages_apart "$dir"
+    seconds_since "$start" >"$dir/took"
+}
+
+# Plays timeline $1 on every target side by side (each run keeps one core busy), and stops
+# if any of them failed.
+play_everywhere() {
+    local timeline=$1 t pids=() failed=0
+    for t in "${targets[@]}"; do
+        play "$timeline" "$t" &
+        pids+=($!)
+    done
+    for t in "${pids[@]}"; do
+        wait "$t" || failed=1
+    done
+    [ "$failed" -eq 0 ] || exit 1
+    for t in "${targets[@]}"; do
+        took[$t,$timeline]=$(cat "$out/$timeline/$t/took")
+    done
 }
 
 status=0
 for timeline in opening race replay; do
-    for t in "${targets[@]}"; do
-        play "$timeline" "$t"
-    done
+    play_everywhere "$timeline"
     same=1
     for t in "${targets[@]:1}"; do
         echo "$timeline: $t against x86-64"
@@ -145,6 +160,7 @@ else
 fi
 
 echo "CPU: $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -1), $jobs cores"
+echo "Seconds, each timeline's runs side by side:"
 printf '%-9s %9s %9s %9s %9s\n' target build opening race replay
 for t in "${targets[@]}"; do
     printf '%-9s %8ss %8ss %8ss %8ss\n' "$t" "${took[$t,build]}" "${took[$t,opening]}" \
