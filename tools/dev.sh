@@ -159,21 +159,15 @@ build_and_test() {
 # A seeded random player through every mode under ASan + UBSan, optimised so that many
 # frames fit (a build of its own: the sanitizer preset's at -Og would take five times as
 # long a frame): it fails on a sanitizer error, a leak or memory growth.
-soak_build() {
+soak() {
     cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_SANITIZE=ON \
         -DHG_WERROR=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
     cmake --build build/soak -j "$jobs" --target hg-soak
-}
-
-# Plays $1 frames of the soak; it counts frames, not time, so a busy machine only slows it.
-soak_run() {
-    local home status=0
+    local home
     home=$(mktemp -d)
     HOME="$home" XDG_CONFIG_HOME="$home/config" ASAN_OPTIONS=detect_leaks=1 \
-        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/soak/hg-soak --seed 1 \
-        --frames "$1" || status=$?
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 build/soak/hg-soak --seed 1 --frames "$1"
     rm -rf "$home"
-    return "$status"
 }
 
 # One wine prefix for the whole run: made afresh at its first use (tools/wine/prefix.sh), in
@@ -223,41 +217,19 @@ windows_tests() {
     ctest --preset windows -R '^win32\.e2e\.'
 }
 
-# The Windows game and its packages, and this machine's hg-run, which the Windows
-# end-to-end tests compare with.
-windows_build() {
+# The Windows game, its tests under wine and its packages. The end-to-end tests compare with
+# the Linux build's hg-run.
+windows_stage() {
     cmake --preset x86-64 -DHG_WERROR=ON >/dev/null
     cmake --build --preset x86-64 -j "$jobs"
     cmake --preset windows -DHG_WERROR=ON >/dev/null
     cmake --build --preset windows -j "$jobs"
-}
-
-# The Windows tests under wine, with a full disk where this machine can mount one.
-windows_check() {
     mount_full_disk
     trap unmount_full_disk EXIT
     windows_tests
     unmount_full_disk
     trap - EXIT
     ls -l build/windows/hoxen-glimp-*-win64.zip build/windows/hoxen-glimp-*-win64-setup.exe
-}
-
-# The soak's player takes one core, and the stage after it is a build that keeps every core
-# busy: the soak plays while the Windows game builds, and its end is awaited before the
-# Windows tests, which want the machine.
-soak_beside_windows_build() {
-    echo "== soak (beside the Windows build)"
-    soak_build
-    soak_run "$1" >build/soak/run.log 2>&1 &
-    local soak_pid=$! status=0
-    trap 'kill "$soak_pid" 2>/dev/null || true' EXIT
-    echo "== windows"
-    windows_build
-    wait "$soak_pid" || status=$?
-    trap - EXIT
-    echo "== the soak's end"
-    cat build/soak/run.log
-    [ "$status" -eq 0 ] || { echo "the soak failed (exit $status)" >&2; return "$status"; }
 }
 
 case "${1:-}" in
@@ -281,10 +253,12 @@ case "${1:-}" in
         check_generated
         echo "== asan"
         build_and_test asan
+        echo "== soak"
+        soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
-        soak_beside_windows_build 100000
-        windows_check
+        echo "== windows"
+        windows_stage
         echo "== targets"
         tools/compare_targets.sh
         echo "== web"
@@ -299,8 +273,7 @@ case "${1:-}" in
     windows)
         install_missing "${play_packages[@]}" "${windows_packages[@]}"
         fresh_wine_prefix
-        windows_build
-        windows_check
+        windows_stage
         ;;
     web)
         install_web
