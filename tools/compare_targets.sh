@@ -121,13 +121,13 @@ play() {
 # Plays timeline $1 on every target side by side (each run keeps one core busy), and stops
 # if any of them failed.
 play_everywhere() {
-    local timeline=$1 t pids=() failed=0
+    local timeline=$1 t pid pids=() failed=0
     for t in "${targets[@]}"; do
         play "$timeline" "$t" &
         pids+=($!)
     done
-    for t in "${pids[@]}"; do
-        wait "$t" || failed=1
+    for pid in "${pids[@]}"; do
+        wait "$pid" || failed=1
     done
     [ "$failed" -eq 0 ] || exit 1
     for t in "${targets[@]}"; do
