@@ -96,17 +96,39 @@ build_site() {
     cmake --build build/web -j "$jobs" --target site time-race-frames
 }
 
+# Test files of node's runner side by side, each one's report shown whole when all have ended.
+node_tests_side_by_side() {
+    local logs i status=0
+    local -a pids=()
+    logs=$(mktemp -d)
+    for i in $(seq 1 $#); do
+        node --test "${!i}" >"$logs/$i" 2>&1 &
+        pids+=($!)
+    done
+    for i in $(seq 1 $#); do
+        wait "${pids[i - 1]}" || { status=1; echo "FAILED: ${!i}" >>"$logs/$i"; }
+        cat "$logs/$i"
+    done
+    rm -rf "$logs"
+    return $status
+}
+
 # The site's page in headless Chromium: lock-step against this machine's hg-run (the
-# optimised one the comparison of targets built), and in real time. The files run one after
-# the other, so that the real-time one has the machine.
+# optimised one the comparison of targets built), and in real time. The real-time file runs
+# alone, so that it has the machine; the others wait for what the game shows however slowly
+# it runs, and run side by side.
 web_tests() {
     build_site -DHG_WERROR=ON
     python3 tools/check_deps.py "$top" build/web/hg-libraries.txt
     npm ci --prefix tests/web --no-audit --no-fund >/dev/null
+    export HG_RUN="$top/build/x86-64/hg-run"
+    node --test tests/web/realtime.test.mjs
     local f
+    local -a others=()
     for f in tests/web/*.test.mjs; do
-        HG_RUN="$top/build/x86-64/hg-run" node --test "$f"
+        [ "$f" = tests/web/realtime.test.mjs ] || others+=("$f")
     done
+    node_tests_side_by_side "${others[@]}"
 }
 
 # The game reads its four data files from the current directory and writes its settings

@@ -50,6 +50,16 @@ export async function watchedPage(browser) {
   return page;
 }
 
+// Until the game has run n more ticks, counted from the call, and at least ms have passed:
+// a key or a finger held for it has been seen by the game however slowly the machine runs.
+export async function ticksPass(page, n, ms = 0) {
+  const from = await page.evaluate(() => window.hg.state().ticks);
+  if (ms > 0) {
+    await new Promise((resolve) => setTimeout(resolve, ms));
+  }
+  await page.waitForFunction((t) => window.hg.state().ticks >= t, {timeout: 60000}, from + n);
+}
+
 // Such a page at url.
 export async function openPage(browser, url) {
   const page = await watchedPage(browser);

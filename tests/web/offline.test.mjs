@@ -9,7 +9,7 @@ import path from 'node:path';
 import test from 'node:test';
 
 import {serve} from '../../tools/web/serve.mjs';
-import {launch, openPage, siteDir, top} from './browser.mjs';
+import {launch, openPage, siteDir, ticksPass, top} from './browser.mjs';
 
 const MODE_RACE = 3;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -108,13 +108,13 @@ test('the installable page, offline', async (t) => {
       await page.reload();
       await playing(page);
       await page.keyboard.down('s');
-      await sleep(150);
+      await ticksPass(page, 2, 150);
       await page.keyboard.up('s');
       await page.keyboard.down(' ');
-      await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 5000},
+      await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 30000},
                                  MODE_RACE);
       // Lap timing starts at the start line.
-      await page.waitForFunction(() => window.hg.state().clock > 0, {timeout: 10000});
+      await page.waitForFunction(() => window.hg.state().clock > 0, {timeout: 30000});
       await page.keyboard.up(' ');
       assert.deepEqual(page.errors, []);
     } finally {
@@ -132,7 +132,8 @@ test('the installable page, offline', async (t) => {
     assert.notEqual(version, old.version);
     // The first load after the new build may still be the old one's, whole; the new worker
     // then takes over, and a later load is the new build's, whole.
-    for (let i = 0; i < 5; ++i) {
+    const until = Date.now() + 30000;
+    while (Date.now() < until) {
       await page.reload();
       await playing(page);
       const now = await pageBuilds(page);

@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import test from 'node:test';
 
-import {launch, openPage, serveSite} from './browser.mjs';
+import {launch, openPage, serveSite, ticksPass} from './browser.mjs';
 
 const SETTINGS_KEY = 'hoxen-glimp/quorl008.cfg';
 const NO_BEST_LAP = 5940000;
@@ -21,12 +21,6 @@ async function gamePage(browser, site, query = '') {
   const page = await openPage(browser, site.url + 'index.html' + query);
   await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
   return page;
-}
-
-// Until the game has run n more ticks.
-async function ticksPass(page, n) {
-  const from = (await state(page)).ticks;
-  await page.waitForFunction((t) => window.hg.state().ticks >= t, {timeout: 20000}, from + n);
 }
 
 // Until the game has run n more ticks, or has stopped ticking for a box or its end.

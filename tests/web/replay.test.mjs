@@ -11,7 +11,7 @@ import test from 'node:test';
 import {spawnSync} from 'node:child_process';
 import zlib from 'node:zlib';
 
-import {launch, openPage, serveSite, top} from './browser.mjs';
+import {launch, openPage, serveSite, ticksPass, top} from './browser.mjs';
 import {hgRun, runDir} from './hg_run.mjs';
 
 const SETTINGS_KEY = 'hoxen-glimp/quorl008.cfg';
@@ -101,8 +101,9 @@ test('recordings in the browser', async (t) => {
     await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 20000},
                                MODE_RACE);
     assert.match(await status(page), /Playing a recording/);
-    // The recording started from no settings: no best lap until its lap ends.
-    await page.waitForFunction((lap) => window.hg.state().lapBest === lap, {timeout: 60000},
+    // The recording started from no settings: no best lap until its lap ends (at its own
+    // pace: a page the machine starves plays it slower than its 39 s).
+    await page.waitForFunction((lap) => window.hg.state().lapBest === lap, {timeout: 180000},
                                LAP_TIME);
     await page.waitForFunction(() => window.hg.state().ended !== null, {timeout: 20000});
     assert.equal((await state(page)).ended, 0, 'played to its end without leaving it');
@@ -141,7 +142,7 @@ test('recordings in the browser', async (t) => {
     await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
     const hold = async (key, ms) => {
       await page.keyboard.down(key);
-      await new Promise((resolve) => setTimeout(resolve, ms));
+      await ticksPass(page, 2, ms);
       await page.keyboard.up(key);
     };
     await hold('s', 150);
@@ -159,7 +160,7 @@ test('recordings in the browser', async (t) => {
 
     const back = await pageWithRecordings(browser, {'kept.hgr': kept});
     await back.goto(site.url + 'index.html?replay=recordings/kept.hgr');
-    await back.waitForFunction(() => window.hg.state().ended !== null, {timeout: 30000});
+    await back.waitForFunction(() => window.hg.state().ended !== null, {timeout: 60000});
     assert.equal((await state(back)).ended, 0, 'played back in the page without leaving it');
     await back.close();
 

@@ -9,7 +9,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import test from 'node:test';
 
-import {launch, openPage, serveSite} from './browser.mjs';
+import {launch, openPage, serveSite, ticksPass} from './browser.mjs';
 import {fields, hgRun, runDir} from './hg_run.mjs';
 import {controlAt, fingerDown, fingerMove, fingerUp, press, touchCancel,
         touchPage} from './touch.mjs';
@@ -21,6 +21,12 @@ const MODE_TITLE = 1, MODE_RACE = 3;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const state = (page) => page.evaluate(() => window.hg.state());
 const touchKeys = (page) => page.evaluate(() => window.hg.touchKeys());
+
+// Every key let go: at once, or, for a tap's keys, once the game has ticked with them.
+async function keysLetGo(page, what) {
+  await page.waitForFunction(() => window.hg.touchKeys().length === 0, {timeout: 30000})
+    .catch(async () => assert.deepEqual(await touchKeys(page), [], what));
+}
 
 async function ready(page) {
   await page.waitForFunction(() => window.hg && window.hg.state().ticks > 2);
@@ -112,9 +118,9 @@ test('the page on a touch screen', async (t) => {
 
       // A tap far shorter than a tick still starts the race, and starts the sound.
       await press(page, 'S', 0);
-      await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 5000},
+      await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 30000},
                                  MODE_RACE);
-      await page.waitForFunction(() => window.hg.audio().state === 'running', {timeout: 5000});
+      await page.waitForFunction(() => window.hg.audio().state === 'running', {timeout: 30000});
       assert.equal(await status(), 'ABOUT tells about the game.');
       const racing = await layoutOf(page);
       assert.deepEqual(racing.controls.filter((c) => c.key === 'S'), [], 'START is gone');
@@ -122,20 +128,20 @@ test('the page on a touch screen', async (t) => {
         assert.equal(racing.controls.filter((c) => c.key === key).length, 1, `${key} is shown`);
       }
 
-      // One thumb on ACCEL past the start line, the other steers meanwhile: down, then up.
+      // One thumb on ACCEL past the start line (the lap's clock runs), the other steers
+      // meanwhile: down, then up, each for a while and some ticks of the game.
       await fingerDown(page, 1, await controlAt(page, 'SPACE'));
-      await sleep(3500);
+      await page.waitForFunction(() => window.hg.state().clock > 0, {timeout: 60000});
       await fingerDown(page, 2, await controlAt(page, 'UP'));
-      await sleep(400);
+      await ticksPass(page, 5, 400);
       assert.deepEqual((await touchKeys(page)).sort(), ['SPACE', 'UP']);
       await fingerUp(page, 2);
       await sleep(200);
       await fingerDown(page, 2, await controlAt(page, 'DOWN'));
-      await sleep(400);
+      await ticksPass(page, 5, 400);
       await fingerUp(page, 2);
       await fingerUp(page, 1);
-      await sleep(200);
-      assert.deepEqual(await touchKeys(page), [], 'every finger lifted lets its key go');
+      await keysLetGo(page, 'every finger lifted lets its key go');
 
       // The craft stands still after the start line: RETRY?, and only then YES and NO.
       await page.waitForFunction(() => window.hg.state().fRetry === 1, {timeout: 60000});
@@ -144,12 +150,12 @@ test('the page on a touch screen', async (t) => {
       assert.deepEqual(retry.controls.filter((c) => c.key === 'Y' || c.key === 'N').length, 2);
       await press(page, o.answer, 100);
       if (o.answer === 'Y') {
-        await page.waitForFunction(() => window.hg.state().fRetry === 0, {timeout: 5000});
+        await page.waitForFunction(() => window.hg.state().fRetry === 0, {timeout: 30000});
         assert.equal((await state(page)).mode, MODE_RACE, 'YES races on');
         await press(page, 'Q SPACE', 60);
         await answerQuestion(page, true);
       }
-      await page.waitForFunction((title) => window.hg.state().mode === title, {timeout: 5000},
+      await page.waitForFunction((title) => window.hg.state().mode === title, {timeout: 30000},
                                  MODE_TITLE);
 
       const frames = keptRace(await storedRace(page)).filter((f) => f.mode === MODE_RACE);
@@ -183,8 +189,7 @@ test('the page on a touch screen', async (t) => {
       await sleep(150);
       assert.deepEqual(await touchKeys(page), ['SPACE'], `${name}: held`);
       await lose();
-      await sleep(150);
-      assert.deepEqual(await touchKeys(page), [], `${name}: let go`);
+      await keysLetGo(page, `${name}: let go`);
       await page.evaluate(() => {
         delete document.hidden;
         document.dispatchEvent(new Event('visibilitychange'));
@@ -202,16 +207,16 @@ test('the page on a touch screen', async (t) => {
     await ready(page);
     const sound = (await state(page)).fSnd;
     await press(page, 'M', 60);
-    await page.waitForFunction((s) => window.hg.state().fSnd !== s, {timeout: 5000}, sound);
+    await page.waitForFunction((s) => window.hg.state().fSnd !== s, {timeout: 30000}, sound);
     await press(page, 'F1', 60);
-    await page.waitForFunction(() => document.getElementById('about').open, {timeout: 5000});
+    await page.waitForFunction(() => document.getElementById('about').open, {timeout: 30000});
     const ok = await page.evaluate(() => {
       const r = document.getElementById('about-ok').getBoundingClientRect();
       return {x: r.x + r.width / 2, y: r.y + r.height / 2};
     });
     await fingerDown(page, 9, ok);
     await fingerUp(page, 9);
-    await page.waitForFunction(() => !document.getElementById('about').open, {timeout: 5000});
+    await page.waitForFunction(() => !document.getElementById('about').open, {timeout: 30000});
     const full = await page.evaluate(() => {
       const r = document.querySelector('.ctl[data-action="fullscreen"]').getBoundingClientRect();
       return {x: r.x + r.width / 2, y: r.y + r.height / 2};
@@ -219,14 +224,14 @@ test('the page on a touch screen', async (t) => {
     await fingerDown(page, 9, full);
     await fingerUp(page, 9);
     await page.waitForFunction(() => document.fullscreenElement?.id === 'stage',
-                               {timeout: 5000});
+                               {timeout: 30000});
     const layout = await layoutOf(page);
     for (const c of layout.controls) {
       assert.ok(!overlaps(c, layout.picture), `full screen: ${c.text} beside the picture`);
     }
     await page.evaluate(() => document.exitFullscreen());
-    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 5000});
-    assert.deepEqual(await touchKeys(page), []);
+    await page.waitForFunction(() => document.fullscreenElement === null, {timeout: 30000});
+    await keysLetGo(page, 'no key stays held');
     assert.deepEqual(page.errors, []);
     await page.close();
   });
@@ -256,9 +261,8 @@ test('the page on a touch screen', async (t) => {
     await page.waitForFunction((title) => window.hg.state().mode === title, {}, MODE_TITLE);
     await press(page, 'E SPACE', 60);
     await answerQuestion(page, true);
-    await page.waitForFunction(() => window.hg.state().lapBest === 5940000, {timeout: 3000});
-    await sleep(300);
-    assert.deepEqual(await touchKeys(page), [], 'the question let its keys go');
+    await page.waitForFunction(() => window.hg.state().lapBest === 5940000, {timeout: 30000});
+    await keysLetGo(page, 'the question let its keys go');
     await page.close();
   });
 
@@ -335,20 +339,21 @@ test('the page on a touch screen', async (t) => {
     await page.evaluate(() => {
       window.padPlugged = true;
     });
+    // The page reads the pad at its ticks: a button is held until the game has ticked with it.
     const hold = async (button, ms) => {
       await page.evaluate((b) => window.setPad(b, true), button);
-      await sleep(ms);
+      await ticksPass(page, 2, ms);
       await page.evaluate((b) => window.setPad(b, false), button);
     };
     await hold(9, 150);  // Start
-    await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 5000},
+    await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 30000},
                                MODE_RACE);
     await page.evaluate(() => window.setPad(0, true));  // A
-    await sleep(1000);
+    await ticksPass(page, 10, 1000);
     await page.evaluate(() => {
       window.testPad.axes[1] = -0.6;  // the stick up, past a quarter
     });
-    await sleep(400);
+    await ticksPass(page, 5, 400);
     await page.evaluate(() => {
       window.testPad.axes[1] = 0.2;  // back within the quarter
     });
@@ -368,7 +373,7 @@ test('the page on a touch screen', async (t) => {
     await page.evaluate(() => window.setPad(0, true));
     await hold(8, 150);  // Back with A leaves
     await page.evaluate(() => window.setPad(0, false));
-    await page.waitForFunction((title) => window.hg.state().mode === title, {timeout: 5000},
+    await page.waitForFunction((title) => window.hg.state().mode === title, {timeout: 30000},
                                MODE_TITLE);
     const frames = keptRace(await storedRace(page)).filter((f) => f.mode === MODE_RACE);
     assert.ok(Math.max(...frames.map((f) => f.s_v)) > 0, 'A accelerated');
