@@ -325,7 +325,8 @@ TEST(TakenText, IsCutAtTheCapWithTheMessage) {
         EXPECT_EQ(s.bgm.hgm_bgm[s.bgm.bgm_l], 0);
         EXPECT_EQ(lserch_unal(whole_text(&s), 0), c.n == 0 ? 0 : 5);
     }
-    const std::string past = std::string(BGM_TEXT_MAX, '.') + " PLAY { KICK @ }";
+    std::string past(BGM_TEXT_MAX, '.');
+    past += " PLAY { KICK @ }";
     SOUNDWORK s{};
     ::testing::internal::CaptureStderr();
     take_bgm_text(&s, reinterpret_cast<const uint8_t*>(past.data()), past.size());
