@@ -88,7 +88,84 @@ function layoutOf(page) {
 
 const overlaps = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 
-test('the page on a touch screen', async (t) => {
+const ORIENTATIONS = [
+  {name: 'portrait 390 x 844', w: 390, h: 844, answer: 'Y'},
+  {name: 'landscape 844 x 390', w: 844, h: 390, answer: 'N'},
+];
+
+// A race by touch in one orientation, in a browser of its own (the race the page keeps is
+// in its storage): tap to start, hold to fly and steer, answer RETRY?.
+async function raceByTouch(site, o) {
+  const browser = await launch();
+  try {
+    const page = await touchPage(browser, site.url + 'index.html', o.w, o.h);
+    await ready(page);
+    const status = () => page.evaluate(() => document.getElementById('status').textContent);
+    assert.match(await status(), /^Tap to start the sound/);
+    const before = await layoutOf(page);
+    assert.equal(before.scrolls, false, 'the picture and the controls fit without scrolling');
+    assert.deepEqual(before.controls.filter((c) => c.key === 'S').length, 1, 'START is shown');
+    for (const c of before.controls) {
+      assert.ok(!overlaps(c, before.picture), `${c.text} does not cover the picture`);
+      assert.ok(c.font >= 11, `${c.text} is legible`);
+      assert.ok(c.w >= 44 && c.h >= 40, `${c.text} is large enough for a finger`);
+    }
+
+    // A tap far shorter than a tick still starts the race, and starts the sound.
+    await press(page, 'S', 0);
+    await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 30000},
+                               MODE_RACE);
+    await page.waitForFunction(() => window.hg.audio().state === 'running', {timeout: 30000});
+    assert.equal(await status(), 'ABOUT tells about the game.');
+    const racing = await layoutOf(page);
+    assert.deepEqual(racing.controls.filter((c) => c.key === 'S'), [], 'START is gone');
+    for (const key of ['SPACE', 'UP', 'DOWN']) {
+      assert.equal(racing.controls.filter((c) => c.key === key).length, 1, `${key} is shown`);
+    }
+
+    // One thumb on ACCEL past the start line (the lap's clock runs), the other steers
+    // meanwhile: down, then up, each for a while and some ticks of the game.
+    await fingerDown(page, 1, await controlAt(page, 'SPACE'));
+    await page.waitForFunction(() => window.hg.state().clock > 0, {timeout: 60000});
+    await fingerDown(page, 2, await controlAt(page, 'UP'));
+    await ticksPass(page, 5, 400);
+    assert.deepEqual((await touchKeys(page)).sort(), ['SPACE', 'UP']);
+    await fingerUp(page, 2);
+    await sleep(200);
+    await fingerDown(page, 2, await controlAt(page, 'DOWN'));
+    await ticksPass(page, 5, 400);
+    await fingerUp(page, 2);
+    await fingerUp(page, 1);
+    await keysLetGo(page, 'every finger lifted lets its key go');
+
+    // The craft stands still after the start line: RETRY?, and only then YES and NO.
+    await page.waitForFunction(() => window.hg.state().fRetry === 1, {timeout: 60000});
+    await sleep(100);
+    const retry = await layoutOf(page);
+    assert.deepEqual(retry.controls.filter((c) => c.key === 'Y' || c.key === 'N').length, 2);
+    await press(page, o.answer, 100);
+    if (o.answer === 'Y') {
+      await page.waitForFunction(() => window.hg.state().fRetry === 0, {timeout: 30000});
+      assert.equal((await state(page)).mode, MODE_RACE, 'YES races on');
+      await press(page, 'Q SPACE', 60);
+      await answerQuestion(page, true);
+    }
+    await page.waitForFunction((title) => window.hg.state().mode === title, {timeout: 30000},
+                               MODE_TITLE);
+
+    const frames = keptRace(await storedRace(page)).filter((f) => f.mode === MODE_RACE);
+    assert.ok(Math.max(...frames.map((f) => f.s_v)) > 0, 'the craft flew');
+    assert.ok(frames.some((f) => f.s_r > 0) && frames.some((f) => f.s_r < 0),
+              'the nose went down and up');
+    assert.ok(frames.some((f) => f.f_retry === 1), 'RETRY? came up in the race kept');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+  } finally {
+    await browser.close();
+  }
+}
+
+test('the page on a touch screen', {concurrency: true}, async (t) => {
   const site = await serveSite();
   const browser = await launch();
   t.after(async () => {
@@ -96,77 +173,10 @@ test('the page on a touch screen', async (t) => {
     await site.close();
   });
 
-  const orientations = [
-    {name: 'portrait 390 x 844', w: 390, h: 844, answer: 'Y'},
-    {name: 'landscape 844 x 390', w: 844, h: 390, answer: 'N'},
-  ];
-  for (const o of orientations) {
-    await t.test(`${o.name}: tap to start, hold to fly and steer, answer RETRY? by ${o.answer}`,
-                 {timeout: 120000}, async () => {
-      const page = await touchPage(browser, site.url + 'index.html', o.w, o.h);
-      await ready(page);
-      const status = () => page.evaluate(() => document.getElementById('status').textContent);
-      assert.match(await status(), /^Tap to start the sound/);
-      const before = await layoutOf(page);
-      assert.equal(before.scrolls, false, 'the picture and the controls fit without scrolling');
-      assert.deepEqual(before.controls.filter((c) => c.key === 'S').length, 1, 'START is shown');
-      for (const c of before.controls) {
-        assert.ok(!overlaps(c, before.picture), `${c.text} does not cover the picture`);
-        assert.ok(c.font >= 11, `${c.text} is legible`);
-        assert.ok(c.w >= 44 && c.h >= 40, `${c.text} is large enough for a finger`);
-      }
-
-      // A tap far shorter than a tick still starts the race, and starts the sound.
-      await press(page, 'S', 0);
-      await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 30000},
-                                 MODE_RACE);
-      await page.waitForFunction(() => window.hg.audio().state === 'running', {timeout: 30000});
-      assert.equal(await status(), 'ABOUT tells about the game.');
-      const racing = await layoutOf(page);
-      assert.deepEqual(racing.controls.filter((c) => c.key === 'S'), [], 'START is gone');
-      for (const key of ['SPACE', 'UP', 'DOWN']) {
-        assert.equal(racing.controls.filter((c) => c.key === key).length, 1, `${key} is shown`);
-      }
-
-      // One thumb on ACCEL past the start line (the lap's clock runs), the other steers
-      // meanwhile: down, then up, each for a while and some ticks of the game.
-      await fingerDown(page, 1, await controlAt(page, 'SPACE'));
-      await page.waitForFunction(() => window.hg.state().clock > 0, {timeout: 60000});
-      await fingerDown(page, 2, await controlAt(page, 'UP'));
-      await ticksPass(page, 5, 400);
-      assert.deepEqual((await touchKeys(page)).sort(), ['SPACE', 'UP']);
-      await fingerUp(page, 2);
-      await sleep(200);
-      await fingerDown(page, 2, await controlAt(page, 'DOWN'));
-      await ticksPass(page, 5, 400);
-      await fingerUp(page, 2);
-      await fingerUp(page, 1);
-      await keysLetGo(page, 'every finger lifted lets its key go');
-
-      // The craft stands still after the start line: RETRY?, and only then YES and NO.
-      await page.waitForFunction(() => window.hg.state().fRetry === 1, {timeout: 60000});
-      await sleep(100);
-      const retry = await layoutOf(page);
-      assert.deepEqual(retry.controls.filter((c) => c.key === 'Y' || c.key === 'N').length, 2);
-      await press(page, o.answer, 100);
-      if (o.answer === 'Y') {
-        await page.waitForFunction(() => window.hg.state().fRetry === 0, {timeout: 30000});
-        assert.equal((await state(page)).mode, MODE_RACE, 'YES races on');
-        await press(page, 'Q SPACE', 60);
-        await answerQuestion(page, true);
-      }
-      await page.waitForFunction((title) => window.hg.state().mode === title, {timeout: 30000},
-                                 MODE_TITLE);
-
-      const frames = keptRace(await storedRace(page)).filter((f) => f.mode === MODE_RACE);
-      assert.ok(Math.max(...frames.map((f) => f.s_v)) > 0, 'the craft flew');
-      assert.ok(frames.some((f) => f.s_r > 0) && frames.some((f) => f.s_r < 0),
-                'the nose went down and up');
-      assert.ok(frames.some((f) => f.f_retry === 1), 'RETRY? came up in the race kept');
-      assert.deepEqual(page.errors, []);
-      await page.close();
-    });
-  }
+  // The two orientations race side by side.
+  await Promise.all(ORIENTATIONS.map((o) => t.test(
+      `${o.name}: tap to start, hold to fly and steer, answer RETRY? by ${o.answer}`,
+      {timeout: 120000}, () => raceByTouch(site, o))));
 
   await t.test('a finger that slides off, a cancelled touch, a hidden page let go',
                {timeout: 60000}, async () => {
