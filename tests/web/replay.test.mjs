@@ -85,7 +85,7 @@ async function stored(page, key) {
   return value === null ? null : Buffer.from(value, 'base64');
 }
 
-test('recordings in the browser', async (t) => {
+test('recordings in the browser', {concurrency: true}, async (t) => {
   const site = await serveSite();
   const browser = await launch();
   t.after(async () => {
@@ -94,22 +94,30 @@ test('recordings in the browser', async (t) => {
   });
   const settings = Buffer.from([1, 0, 0, 0, 1, 0, 0, 0, 0x40, 0xe2, 0x01, 0]);  // row 1, 123,456
 
-  await t.test('?replay=URL plays the lap to its time and leaves the settings alone', async () => {
-    await seed(browser, site, SETTINGS_KEY, settings);
-    const page = await pageWithRecordings(browser, {'lap.hgr': LAP});
-    await page.goto(site.url + 'index.html?replay=recordings/lap.hgr');
-    await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 20000},
-                               MODE_RACE);
-    assert.match(await status(page), /Playing a recording/);
-    // The recording started from no settings: no best lap until its lap ends (at its own
-    // pace: a page the machine starves plays it slower than its 39 s).
-    await page.waitForFunction((lap) => window.hg.state().lapBest === lap, {timeout: 180000},
-                               LAP_TIME);
-    await page.waitForFunction(() => window.hg.state().ended !== null, {timeout: 20000});
-    assert.equal((await state(page)).ended, 0, 'played to its end without leaving it');
-    assert.deepEqual(await stored(page, SETTINGS_KEY), settings);
-    assert.deepEqual(page.errors, []);
-    await page.close();
+  // The lap plays for 39 s: in a browser of its own (its settings are its own to check),
+  // beside the other cases.
+  const lap = t.test('?replay=URL plays the lap to its time and leaves the settings alone',
+                     async () => {
+    const own = await launch();
+    try {
+      await seed(own, site, SETTINGS_KEY, settings);
+      const page = await pageWithRecordings(own, {'lap.hgr': LAP});
+      await page.goto(site.url + 'index.html?replay=recordings/lap.hgr');
+      await page.waitForFunction((race) => window.hg.state().mode === race, {timeout: 20000},
+                                 MODE_RACE);
+      assert.match(await status(page), /Playing a recording/);
+      // The recording started from no settings: no best lap until its lap ends (at its own
+      // pace: a page the machine starves plays it slower than its 39 s).
+      await page.waitForFunction((lap) => window.hg.state().lapBest === lap, {timeout: 180000},
+                                 LAP_TIME);
+      await page.waitForFunction(() => window.hg.state().ended !== null, {timeout: 20000});
+      assert.equal((await state(page)).ended, 0, 'played to its end without leaving it');
+      assert.deepEqual(await stored(page, SETTINGS_KEY), settings);
+      assert.deepEqual(page.errors, []);
+      await page.close();
+    } finally {
+      await own.close();
+    }
   });
 
   await t.test("another site's recording or a damaged one is refused with its reason",
@@ -233,4 +241,5 @@ test('recordings in the browser', async (t) => {
     assert.match(await status(page), /Playing a recording/);
     await page.close();
   });
+  await lap;
 });
