@@ -12,6 +12,14 @@ flock 9
 [ -f "$WINEPREFIX/.hg-ready" ] && exit 0
 # wine says where it made the prefix and that 32-bit programs cannot run; neither matters.
 wine wineboot --init >/dev/null 2>&1
+# wine links the user's folders (Desktop, Pictures, ...) to the HOME the prefix is made in,
+# which for a test is a temporary one, gone when the next test looks: they become folders of
+# the prefix, the same for every program it runs, and nothing is written into a real HOME.
+for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+    if [ -L "$folder" ]; then
+        rm "$folder" && mkdir "$folder"
+    fi
+done
 wine regedit /S "$(winepath -w "$here/japanese-font.reg" 2>/dev/null)" >/dev/null 2>&1
 wineserver -w
 grep -q '"MS Shell Dlg"="VL PGothic"' "$WINEPREFIX/system.reg" || {
