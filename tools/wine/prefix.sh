@@ -10,8 +10,14 @@ mkdir -p "$(dirname "$WINEPREFIX")"
 exec 9>"$WINEPREFIX.lock"
 flock 9
 [ -f "$WINEPREFIX/.hg-ready" ] && exit 0
-# wine says where it made the prefix and that 32-bit programs cannot run; neither matters.
-wine wineboot --init >/dev/null 2>&1
+# wine says where it made the prefix and that 32-bit programs cannot run; neither matters,
+# unless wineboot fails: then what it said is shown.
+if ! wine wineboot --init >"$WINEPREFIX.wineboot" 2>&1; then
+    echo "prefix.sh: wineboot could not make $WINEPREFIX:" >&2
+    cat "$WINEPREFIX.wineboot" >&2
+    exit 1
+fi
+rm -f "$WINEPREFIX.wineboot"
 # wine links the user's folders (Desktop, Pictures, ...) to the HOME the prefix is made in,
 # which for a test is a temporary one, gone when the next test looks: they become folders of
 # the prefix, the same for every program it runs, and nothing is written into a real HOME.
