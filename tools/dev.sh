@@ -98,15 +98,14 @@ build_site() {
 
 # Test files of node's runner side by side, each one's report shown whole when all have ended.
 node_tests_side_by_side() {
-    local logs i status=0
-    local -a pids=()
+    local files=("$@") pids=() logs i status=0
     logs=$(mktemp -d)
-    for i in $(seq 1 $#); do
-        node --test "${!i}" >"$logs/$i" 2>&1 &
-        pids+=($!)
+    for i in "${!files[@]}"; do
+        node --test "${files[i]}" >"$logs/$i" 2>&1 &
+        pids[i]=$!
     done
-    for i in $(seq 1 $#); do
-        wait "${pids[i - 1]}" || { status=1; echo "FAILED: ${!i}" >>"$logs/$i"; }
+    for i in "${!files[@]}"; do
+        wait "${pids[i]}" || { status=1; echo "FAILED: ${files[i]}" >>"$logs/$i"; }
         cat "$logs/$i"
     done
     rm -rf "$logs"
@@ -198,7 +197,7 @@ fresh_wine_prefix() {
     export HG_WINEPREFIX="$top/build/wine"
     if [ -d "$HG_WINEPREFIX" ]; then
         WINEPREFIX="$HG_WINEPREFIX" wineserver -k 2>/dev/null || true
-        rm -rf "$HG_WINEPREFIX" "$HG_WINEPREFIX.lock"
+        rm -rf "$HG_WINEPREFIX" "$HG_WINEPREFIX.lock" "$HG_WINEPREFIX.wineboot"
     fi
 }
 

@@ -114,7 +114,6 @@ test('recordings in the browser', {concurrency: true}, async (t) => {
       assert.equal((await state(page)).ended, 0, 'played to its end without leaving it');
       assert.deepEqual(await stored(page, SETTINGS_KEY), settings);
       assert.deepEqual(page.errors, []);
-      await page.close();
     } finally {
       await own.close();
     }

@@ -159,7 +159,6 @@ async function raceByTouch(site, o) {
               'the nose went down and up');
     assert.ok(frames.some((f) => f.f_retry === 1), 'RETRY? came up in the race kept');
     assert.deepEqual(page.errors, []);
-    await page.close();
   } finally {
     await browser.close();
   }

@@ -11,7 +11,8 @@ exec 9>"$WINEPREFIX.lock"
 flock 9
 [ -f "$WINEPREFIX/.hg-ready" ] && exit 0
 # wine says where it made the prefix and that 32-bit programs cannot run; neither matters,
-# unless wineboot fails: then what it said is shown.
+# unless wineboot fails: then what it said is shown. Into a file, not a pipe: the services
+# wineboot starts would hold a pipe open for seconds after it has ended.
 if ! wine wineboot --init >"$WINEPREFIX.wineboot" 2>&1; then
     echo "prefix.sh: wineboot could not make $WINEPREFIX:" >&2
     cat "$WINEPREFIX.wineboot" >&2
