@@ -191,6 +191,36 @@ soak() {
     rm -rf "$home"
 }
 
+# The soak keeps one core busy for a minute or more and waits on nothing, while the other
+# stages leave a core idle for minutes (the real-time tests wait on the game): it builds and
+# plays beside them from the first, at idle priority, taking only the time they leave, and
+# its report follows theirs. It runs in a process group of its own, which an early end of
+# the run stops.
+soak_pid=""
+soak_log=""
+start_soak() {
+    soak_log=$(mktemp)
+    set -m
+    (chrt --idle -p 0 "$BASHPID" >/dev/null && soak "$1") >"$soak_log" 2>&1 &
+    soak_pid=$!
+    set +m
+}
+finish_soak() {
+    local status=0
+    wait "$soak_pid" || status=$?
+    soak_pid=""
+    cat "$soak_log"
+    rm -f "$soak_log"
+    return "$status"
+}
+stop_soak() {
+    [ -n "$soak_pid" ] || return 0
+    kill -- -"$soak_pid" 2>/dev/null || true
+    wait "$soak_pid" 2>/dev/null || true
+    soak_pid=""
+    rm -f "$soak_log"
+}
+
 # One wine prefix for the whole run: made afresh at its first use (tools/wine/prefix.sh), in
 # 10 s and 700 MB, and shared by the comparison of targets and the Windows tests.
 fresh_wine_prefix() {
@@ -246,12 +276,17 @@ windows_stage() {
     cmake --preset windows -DHG_WERROR=ON >/dev/null
     cmake --build --preset windows -j "$jobs"
     mount_full_disk
-    trap unmount_full_disk EXIT
     windows_tests
     unmount_full_disk
-    trap - EXIT
     ls -l build/windows/hoxen-glimp-*-win64.zip build/windows/hoxen-glimp-*-win64-setup.exe
 }
+
+# Whatever the run leaves mounted or running goes with its end, however it ends.
+end_of_run() {
+    unmount_full_disk
+    stop_soak
+}
+trap end_of_run EXIT
 
 case "${1:-}" in
     deps)
@@ -272,10 +307,10 @@ case "${1:-}" in
         check_format
         echo "== generated files"
         check_generated
+        echo "== soak (beside the other stages, at idle priority)"
+        start_soak 100000
         echo "== asan"
         build_and_test asan
-        echo "== soak"
-        soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
         echo "== windows"
@@ -285,6 +320,8 @@ case "${1:-}" in
         echo "== web"
         install_web
         web_tests
+        echo "== soak's report"
+        finish_soak
         ;;
     targets)
         install_missing "${target_packages[@]}"

@@ -75,44 +75,59 @@ frame=$(shows_frame_of "$tmp/race.png" $area "$tmp/frames") ||
     fail "no frame of hg-run is the window's picture"
 echo "ok: the window's picture is hg-run's $frame pixel for pixel"
 
-"$python" - "$tmp/sound.raw" "$tmp/replay.wav" <<'EOF' || fail "the sound played is not hg-run's"
+"$python" - "$tmp/sound.raw" "$tmp/replay.wav" "$behind" <<'EOF' || fail "the sound played is not hg-run's"
 import sys
 BLOCK = 2048
+SILENCE = 128
 played = open(sys.argv[1], "rb").read()
 wav = open(sys.argv[2], "rb").read()[44:]
-# The recording keeps the race, from the block the device was sent as it began: the device
-# played the run before it too, block by block, in order. At the end the blocks still
-# queued may be cut short by the reset, and what wine played of the last one padded with
-# silence (128).
-def played_to(tail):
-    end = min(len(tail), len(wav))
-    while end > len(wav) - 2 * BLOCK and tail[end - 1] == 128:
-        end -= 1
-    return end
-starts = [at for at in range(0, len(played) - BLOCK + 1, BLOCK) if played[at:at + BLOCK] == wav[:BLOCK]]
-for start in starts:
-    tail = played[start:]
-    end = played_to(tail)
-    if end >= len(wav) - 2 * BLOCK and wav[:end] == tail[:end]:
-        print(f"ok: the {end} samples played from the race on are hg-run's")
-        sys.exit(0)
+behind = sys.argv[3]
+# The recording keeps the race from the block the device was sent as it began; the device
+# played the run before it too, in order. Where no sample was queued (wine or the game ran
+# late) wine's device played silence: such runs stand between the game's samples and are
+# not the game's. At the end the blocks still queued may be cut short by the reset, and
+# what wine played of the last one padded with silence. A sample of the game's that
+# differs or is missing parts the two.
+
+
+def follow(start):
+    """Walks the written samples through those played from start: how many of them were
+    played in order, where the played ones parted from them, and the runs of silence played
+    between them (the padding after the last is not one)."""
+    i, j, gaps, inserted = 0, start, 0, 0
+    while i < len(wav) and j < len(played):
+        if played[j] == wav[i]:
+            i, j = i + 1, j + 1
+            continue
+        if played[j] != SILENCE:
+            break
+        run = j
+        while j < len(played) and played[j] == SILENCE:
+            j += 1
+        if j < len(played):
+            gaps, inserted = gaps + 1, inserted + j - run
+    return i, j, gaps, inserted
+
+
+# Where the first block stands in a longer silence, every start in that silence is as good
+# as its first.
+starts, at, last = [], played.find(wav[:BLOCK]), -2
+while at >= 0:
+    if at != last + 1:
+        starts.append(at)
+    last, at = at, played.find(wav[:BLOCK], at + 1)
 if not starts:
-    sys.exit("the recording's first block is not among the blocks played")
-# The start that agrees longest, where the first block's samples stand more than once.
-def parting(start):
-    tail = played[start:]
-    n = min(len(tail), len(wav))
-    return next((i for i in range(n) if tail[i] != wav[i]), n)
-start = max(starts, key=parting)
-tail = played[start:]
-n = min(len(tail), len(wav))
-at = parting(start)
-# What the device played there, for the reader of a failure: silence that wine put in while
-# no block was queued (an underrun) shows as a run of 128s.
-run = next((i for i in range(at, n) if tail[i] != 128), n) - at
-sys.exit(f"{len(tail)} samples played from the race on, {len(wav)} written; they part at sample {at}"
-         f" (played there: {run} samples of silence, then {tail[at + run:at + run + 8].hex()};"
-         f" written: {wav[at:at + 8].hex()})")
+    sys.exit("the recording's first block is not among the samples played")
+done, parted, gaps, inserted = max((follow(start) for start in starts), key=lambda r: r[0])
+if done == len(wav) or (done >= len(wav) - 2 * BLOCK and parted == len(played)):
+    late = f"; silence stood between them {gaps} times ({inserted} samples)" if gaps else ""
+    print(f"ok: the {done} samples played from the race on are hg-run's{late};"
+          f" the keys were at most {behind} ms behind their ticks")
+    sys.exit(0)
+then = f"played {played[parted:parted + 8].hex()}" if parted < len(played) else "played no more"
+sys.exit(f"{len(wav)} samples written, {done} of them played in order (silence between them"
+         f" {gaps} times), then the device {then} where the game wrote"
+         f" {wav[done:done + 8].hex()} (the keys at most {behind} ms behind their ticks)")
 EOF
 
 # ---------------------------------------------------------------- a lap played in the window
