@@ -109,16 +109,19 @@ def follow(start):
     return i, j, gaps, inserted
 
 
-# Where the first block stands in a longer silence, every start in that silence is as good
-# as its first.
-starts, at, last = [], played.find(wav[:BLOCK]), -2
+# Where the first block is silence and stands in a longer one, the start in that silence is
+# where as much of it is left as the recording starts with.
+lead = len(wav) - len(wav.lstrip(bytes([SILENCE])))
+starts, at = [], played.find(wav[:BLOCK])
 while at >= 0:
-    if at != last + 1:
-        starts.append(at)
-    last, at = at, played.find(wav[:BLOCK], at + 1)
+    first = at
+    while played.startswith(wav[:BLOCK], at + 1):
+        at += 1
+    starts.append(min(at, max(first, at + BLOCK - lead)))
+    at = played.find(wav[:BLOCK], at + 1)
 if not starts:
     sys.exit("the recording's first block is not among the samples played")
-done, parted, gaps, inserted = max((follow(start) for start in starts), key=lambda r: r[0])
+done, parted, gaps, inserted = max((follow(start) for start in starts), key=lambda r: (r[0], -r[3]))
 if done == len(wav) or (done >= len(wav) - 2 * BLOCK and parted == len(played)):
     late = f"; silence stood between them {gaps} times ({inserted} samples)" if gaps else ""
     print(f"ok: the {done} samples played from the race on are hg-run's{late};"
