@@ -29,6 +29,10 @@ target_link_libraries(hoxen-glimp PRIVATE hg_core hg_platform_win32 hg_platform_
 # The wide entry, wWinMain: the game's own WinMain is another function of that name. The
 # packaged game carries no symbols.
 target_link_options(hoxen-glimp PRIVATE -municode $<$<CONFIG:Release>:-s>)
+# <windows.h> defines macros (IDOK and the like) that would meet the game's own names in the
+# next source of a unity build's unit: the sources that include it are a unit each.
+set_target_properties(hg_platform_win32 hg_platform_win32_disk hoxen-glimp PROPERTIES
+  UNITY_BUILD OFF)
 
 # ---------------------------------------------------------------- the packages
 # Built with the rest (the target windows-packages):

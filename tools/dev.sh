@@ -182,7 +182,7 @@ build_and_test() {
 # long a frame): it fails on a sanitizer error, a leak or memory growth.
 soak() {
     cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_SANITIZE=ON \
-        -DHG_WERROR=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
+        -DHG_WERROR=ON -DHG_UNITY_BUILD=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
     cmake --build build/soak -j "$jobs" --target hg-soak
     local home
     home=$(mktemp -d)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 inline uint16_t read_le16(const uint8_t* p) {
     return static_cast<uint16_t>(p[0] | p[1] << 8);
@@ -24,5 +25,12 @@ inline void write_le16(uint8_t* p, uint16_t v) {
 inline void write_le32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) {
         p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+}
+
+// Appends the low `bytes` bytes of v, the lowest first.
+inline void append_le(std::vector<uint8_t>* out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
     }
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/checksums.h"
+#include "base/le_bytes.h"
 
 namespace replay {
 
@@ -14,12 +15,6 @@ constexpr size_t MAX_SETTINGS = 64;
 
 void put_u8(std::vector<uint8_t>* out, uint8_t v) {
     out->push_back(v);
-}
-
-void put_le(std::vector<uint8_t>* out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
 }
 
 // Reads the fixed fields of the file, failing at its end.
@@ -78,32 +73,32 @@ void put_zigzag(std::vector<uint8_t>* out, int64_t v) {
 std::vector<uint8_t> encode_replay(const ReplayFile& file) {
     const ReplayHeader& h = file.header;
     std::vector<uint8_t> out(MAGIC, MAGIC + sizeof MAGIC);
-    put_le(&out, FORMAT_VERSION, 2);
+    append_le(&out, FORMAT_VERSION, 2);
     const size_t build_len = std::min<size_t>(h.build.size(), 255);
     put_u8(&out, static_cast<uint8_t>(build_len));
     out.insert(out.end(), h.build.begin(),
                h.build.begin() + static_cast<std::ptrdiff_t>(build_len));
-    put_le(&out, h.data_hash, 8);
+    append_le(&out, h.data_hash, 8);
     const size_t settings_len = std::min(h.settings.size(), MAX_SETTINGS);
     put_u8(&out, h.has_settings ? static_cast<uint8_t>(settings_len) : NO_SETTINGS);
     if (h.has_settings) {
         out.insert(out.end(), h.settings.begin(),
                    h.settings.begin() + static_cast<std::ptrdiff_t>(settings_len));
     }
-    put_le(&out, static_cast<uint64_t>(h.race_first_tick), 8);
-    put_le(&out, static_cast<uint64_t>(h.race_last_tick), 8);
-    put_le(&out, static_cast<uint64_t>(h.ticks), 8);
-    put_le(&out, h.final_hash, 8);
-    put_le(&out, static_cast<uint32_t>(h.best_lap), 4);
-    put_le(&out, file.startup_bytes, 4);
-    put_le(&out, file.snapshot.size(), 4);
+    append_le(&out, static_cast<uint64_t>(h.race_first_tick), 8);
+    append_le(&out, static_cast<uint64_t>(h.race_last_tick), 8);
+    append_le(&out, static_cast<uint64_t>(h.ticks), 8);
+    append_le(&out, h.final_hash, 8);
+    append_le(&out, static_cast<uint32_t>(h.best_lap), 4);
+    append_le(&out, file.startup_bytes, 4);
+    append_le(&out, file.snapshot.size(), 4);
     out.insert(out.end(), file.snapshot.begin(), file.snapshot.end());
-    put_le(&out, file.events.size(), 4);
-    put_le(&out, file.done_bits, 8);
+    append_le(&out, file.events.size(), 4);
+    append_le(&out, file.done_bits, 8);
     out.insert(out.end(), file.events.begin(), file.events.end());
     out.insert(out.end(), file.done.begin(),
                file.done.begin() + static_cast<std::ptrdiff_t>((file.done_bits + 7) / 8));
-    put_le(&out, crc32(out.data(), out.size()), 4);
+    append_le(&out, crc32(out.data(), out.size()), 4);
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/le_bytes.h"
 #include "graphics/frame.h"
 #include "replay/replay_file.h"
 #include "shell/game.h"
@@ -770,12 +771,6 @@ bool unpack(const uint8_t* p, size_t n, size_t size, std::vector<uint8_t>* out) 
 
 // ---------------------------------------------------------------- the snapshot's bytes
 
-void put_le(std::vector<uint8_t>* out, uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) {
-        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
-}
-
 // The trace's events are a few names, and its hits a few: more is not the trace's.
 constexpr size_t MAX_TRACE_BYTES = 4096;
 constexpr uint64_t MAX_TRACE_HITS = 65536;
@@ -786,22 +781,22 @@ constexpr uint64_t MAX_TRACE_HITS = 65536;
 // start-up's hash, the steps the reference's course is scrolled on by.
 std::vector<uint8_t> head_of(const Snapshot& s) {
     std::vector<uint8_t> out;
-    put_le(&out, static_cast<uint64_t>(s.tick), 8);
-    put_le(&out, s.state_hash, 8);
-    put_le(&out, s.last_clock, 4);
+    append_le(&out, static_cast<uint64_t>(s.tick), 8);
+    append_le(&out, s.state_hash, 8);
+    append_le(&out, s.last_clock, 4);
     std::vector<uint8_t> held;
     for (size_t vk = 0; vk < s.held.size(); ++vk) {
         if (s.held[vk]) {
             held.push_back(static_cast<uint8_t>(vk));
         }
     }
-    put_le(&out, held.size(), 2);
+    append_le(&out, held.size(), 2);
     out.insert(out.end(), held.begin(), held.end());
-    put_le(&out, s.trace.events.size(), 2);
+    append_le(&out, s.trace.events.size(), 2);
     out.insert(out.end(), s.trace.events.begin(), s.trace.events.end());
-    put_le(&out, static_cast<uint32_t>(s.trace.music), 4);
-    put_le(&out, s.startup_hash, 8);
-    put_le(&out, s.course_steps, 4);
+    append_le(&out, static_cast<uint32_t>(s.trace.music), 4);
+    append_le(&out, s.startup_hash, 8);
+    append_le(&out, s.course_steps, 4);
     return out;
 }
 
@@ -899,8 +894,8 @@ uint64_t full_state_hash(const Snapshot& s) {
 std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_t>& booted) {
     const std::vector<uint8_t> reference = reference_state(booted, s.course_steps);
     std::vector<uint8_t> out = head_of(s);
-    put_le(&out, full_state_hash(s), 8);
-    put_le(&out, s.state.size(), 4);
+    append_le(&out, full_state_hash(s), 8);
+    append_le(&out, s.state.size(), 4);
     const std::vector<uint8_t> packed = pack(against(s.state, reference));
     out.insert(out.end(), packed.begin(), packed.end());
     return out;

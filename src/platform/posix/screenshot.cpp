@@ -6,14 +6,11 @@
 #include "platform/disk/system_disk.h"
 #include "platform/log.h"
 #include "platform/posix/posix_io.h"
+#include "platform/posix/settings_dir.h"
 
 namespace platform {
 
 namespace {
-
-bool absolute(const char* dir) {
-    return dir != nullptr && dir[0] == '/';
-}
 
 // A user-dirs.dirs file holds a dozen short lines.
 constexpr size_t USER_DIRS_CAP = 64 * 1024;
@@ -34,7 +31,7 @@ std::string user_dirs_pictures(const std::string& file, const char* home) {
             continue;
         }
         const std::string value = line.substr(key.size(), line.size() - key.size() - 1);
-        if (value.rfind("$HOME", 0) == 0 && absolute(home)) {
+        if (value.rfind("$HOME", 0) == 0 && xdg_absolute(home)) {
             return std::string(home) + value.substr(5);
         }
         return value.rfind('/', 0) == 0 ? value : "";
@@ -47,14 +44,14 @@ std::string user_dirs_pictures(const std::string& file, const char* home) {
 std::string screenshot_dir(const char* xdg_pictures_dir, const char* xdg_config_home,
                            const char* home) {
     std::string pictures;
-    if (absolute(xdg_pictures_dir)) {
+    if (xdg_absolute(xdg_pictures_dir)) {
         pictures = xdg_pictures_dir;
-    } else if (absolute(xdg_config_home)) {
+    } else if (xdg_absolute(xdg_config_home)) {
         pictures = user_dirs_pictures(std::string(xdg_config_home) + "/user-dirs.dirs", home);
-    } else if (absolute(home)) {
+    } else if (xdg_absolute(home)) {
         pictures = user_dirs_pictures(std::string(home) + "/.config/user-dirs.dirs", home);
     }
-    if (pictures.empty() && absolute(home)) {
+    if (pictures.empty() && xdg_absolute(home)) {
         pictures = std::string(home) + "/Pictures";
     }
     return pictures.empty() ? "" : pictures + "/hoxen-glimp";
