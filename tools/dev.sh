@@ -191,11 +191,12 @@ soak() {
     rm -rf "$home"
 }
 
-# The soak keeps one core busy for a minute or more and waits on nothing, while the other
-# stages leave a core idle for minutes (the real-time tests wait on the game): it builds and
-# plays beside them from the first, at idle priority, taking only the time they leave, and
-# its report follows theirs. It runs in a process group of its own, which an early end of
-# the run stops.
+# The soak keeps one core busy for a minute or more and waits on nothing, while the stages
+# after the sanitizers' leave a core idle for minutes (the Windows end-to-end tests use a
+# tenth of the machine, waiting on the game): it builds and plays beside them at idle
+# priority, taking only the time they leave, and its report follows theirs. (Beside the
+# sanitizers' stage, which leaves little, it made that stage slower.) It runs in a process
+# group of its own, which an early end of the run stops.
 soak_pid=""
 soak_log=""
 start_soak() {
@@ -307,10 +308,10 @@ case "${1:-}" in
         check_format
         echo "== generated files"
         check_generated
-        echo "== soak (beside the other stages, at idle priority)"
-        start_soak 100000
         echo "== asan"
         build_and_test asan
+        echo "== soak (beside the stages after this one, at idle priority)"
+        start_soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
         echo "== windows"
