@@ -232,6 +232,13 @@ fresh_wine_prefix() {
     fi
 }
 
+# Making the prefix takes 10 s, nine of them waiting on wine: it is made beside the first
+# stages instead of at the first Windows test. A prefix it failed to make is made again at
+# its first use, which says why.
+start_wine_prefix() {
+    (tools/wine/run.sh --prefix >/dev/null 2>&1 || true) &
+}
+
 # A file system of 64 KiB that the Windows file service's test fills (HG_FULL_DISK), where
 # this machine lets root mount one; the test is skipped elsewhere.
 full_disk=""
@@ -304,6 +311,7 @@ case "${1:-}" in
     test)
         install_missing "${test_packages[@]}" "${target_packages[@]}" "${windows_packages[@]}"
         fresh_wine_prefix
+        start_wine_prefix
         echo "== format"
         check_format
         echo "== generated files"
@@ -327,11 +335,13 @@ case "${1:-}" in
     targets)
         install_missing "${target_packages[@]}"
         fresh_wine_prefix
+        start_wine_prefix
         tools/compare_targets.sh
         ;;
     windows)
         install_missing "${play_packages[@]}" "${windows_packages[@]}"
         fresh_wine_prefix
+        start_wine_prefix
         windows_stage
         ;;
     web)
