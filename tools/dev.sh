@@ -87,7 +87,7 @@ install_web() {
 }
 
 # The site: the page, the game in WebAssembly and the data files, in the wasm preset's
-# build (build/web), where the comparison of targets builds its hg-run.js. Emscripten's
+# build (build/web), where the comparison of targets builds its hg-run.js beside it. Emscripten's
 # tools run on node, and Debian puts their modules in /usr/share/nodejs, where a node from
 # elsewhere does not look.
 build_site() {
@@ -113,9 +113,9 @@ node_tests_side_by_side() {
 }
 
 # The site's page in headless Chromium: lock-step against this machine's hg-run (the
-# optimised one the comparison of targets built), and in real time. The real-time file runs
-# alone, so that it has the machine; the others wait for what the game shows however slowly
-# it runs, and run side by side.
+# optimised one of the x86-64 preset, which the Windows stage built), and in real time. The
+# real-time file runs alone but for the soak at idle priority; the others wait for what the
+# game shows however slowly it runs, and run side by side.
 web_tests() {
     build_site -DHG_WERROR=ON
     python3 tools/check_deps.py "$top" build/web/hg-libraries.txt
@@ -191,18 +191,22 @@ soak() {
     rm -rf "$home"
 }
 
-# The soak keeps one core busy for a minute or more and waits on nothing, while the stages
-# after the sanitizers' leave a core idle for minutes (the Windows end-to-end tests use a
-# tenth of the machine, waiting on the game): it builds and plays beside them at idle
-# priority, taking only the time they leave, and its report follows theirs. (Beside the
-# sanitizers' stage, which leaves little, it made that stage slower.) It runs in a process
-# group of its own, which an early end of the run stops.
+# The soak keeps one core busy for a minute or more and waits on nothing, while the Windows
+# end-to-end tests, waiting on the game in real time, leave nine tenths of the machine idle:
+# it builds and plays beside them and the stages after, at idle priority, taking only the
+# time they leave, and its report follows theirs. It keeps to one core: free to move
+# between them, it made a build beside it a quarter slower; on one, a tenth. It runs in a
+# process group of its own, which an early end of the run stops.
 soak_pid=""
 soak_log=""
 start_soak() {
+    local core
+    core=$(python3 -c 'import os; print(max(os.sched_getaffinity(0)))')
     soak_log=$(mktemp)
+    echo "soak: built and played from here on, beside the tests, at idle priority on core $core"
     set -m
-    (chrt --idle -p 0 "$BASHPID" >/dev/null && soak "$1") >"$soak_log" 2>&1 &
+    (chrt --idle -p 0 "$BASHPID" >/dev/null && taskset -pc "$core" "$BASHPID" >/dev/null &&
+        jobs=1 && soak "$1") >"$soak_log" 2>&1 &
     soak_pid=$!
     set +m
 }
@@ -264,7 +268,7 @@ unmount_full_disk() {
 # again whenever the tests pause; its services are started first with their output away
 # from the tests', since a test whose wine process started them would otherwise not end
 # (for ctest) until they do. The end-to-end tests then run alone, each with a server of its
-# own on its own display.
+# own on its own display. The command given, if any, runs between the two.
 windows_tests() {
     local prefix status=0
     prefix=$(tools/wine/run.sh --prefix)
@@ -273,18 +277,19 @@ windows_tests() {
     ctest --preset windows -j $((jobs * 2)) -E '^win32\.e2e\.' || status=$?
     WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
     [ "$status" -eq 0 ] || return "$status"
+    [ $# -eq 0 ] || "$@"
     ctest --preset windows -R '^win32\.e2e\.'
 }
 
 # The Windows game, its tests under wine and its packages. The end-to-end tests compare with
-# the Linux build's hg-run.
+# the Linux build's hg-run; the command given, if any, runs just before them.
 windows_stage() {
     cmake --preset x86-64 -DHG_WERROR=ON >/dev/null
     cmake --build --preset x86-64 -j "$jobs"
     cmake --preset windows -DHG_WERROR=ON >/dev/null
     cmake --build --preset windows -j "$jobs"
     mount_full_disk
-    windows_tests
+    windows_tests "$@"
     unmount_full_disk
     ls -l build/windows/hoxen-glimp-*-win64.zip build/windows/hoxen-glimp-*-win64-setup.exe
 }
@@ -318,18 +323,16 @@ case "${1:-}" in
         check_generated
         echo "== asan"
         build_and_test asan
-        echo "== soak (beside the stages after this one, at idle priority)"
-        start_soak 100000
         echo "== fuzz"
         tools/fuzz.sh 12
         echo "== windows"
-        windows_stage
-        echo "== targets"
-        tools/compare_targets.sh
+        windows_stage start_soak 100000
         echo "== web"
         install_web
         web_tests
-        echo "== soak's report"
+        echo "== targets"
+        tools/compare_targets.sh
+        echo "== soak"
         finish_soak
         ;;
     targets)
