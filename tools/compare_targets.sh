@@ -135,16 +135,29 @@ play_everywhere() {
     done
 }
 
+# Compares timeline $1 on every other target with x86-64, side by side (each comparison
+# prunes its own target's frames); prints the reports in order and fails if any differs.
+compare_everywhere() {
+    local timeline=$1 t i pids=() same=1
+    for t in "${targets[@]:1}"; do
+        python3 tools/targets/compare.py --prune "$out/$timeline/x86-64" "$out/$timeline/$t" \
+            >"$out/$timeline/$t.compared" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${!pids[@]}"; do
+        t=${targets[i + 1]}
+        echo "$timeline: $t against x86-64"
+        wait "${pids[i]}" || same=0
+        cat "$out/$timeline/$t.compared"
+        rm -f "$out/$timeline/$t.compared"
+    done
+    [ "$same" -eq 1 ]
+}
+
 status=0
 for timeline in opening race replay; do
     play_everywhere "$timeline"
-    same=1
-    for t in "${targets[@]:1}"; do
-        echo "$timeline: $t against x86-64"
-        python3 tools/targets/compare.py --prune "$out/$timeline/x86-64" "$out/$timeline/$t" ||
-            same=0
-    done
-    if [ $same -eq 1 ]; then
+    if compare_everywhere "$timeline"; then
         rm -rf "$out/$timeline"/*/frames
     else
         status=1
