@@ -12,7 +12,6 @@ import {serve} from '../../tools/web/serve.mjs';
 import {launch, openPage, siteDir, ticksPass, top} from './browser.mjs';
 
 const MODE_RACE = 3;
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The width and height of a PNG file, from its header.
 function pngSize(bytes) {
@@ -131,9 +130,12 @@ test('the installable page, offline', async (t) => {
     const version = rebuild(dir, 'the next build');
     assert.notEqual(version, old.version);
     // The first load after the new build may still be the old one's, whole; the new worker
-    // then takes over, and a later load is the new build's, whole.
-    const until = Date.now() + 30000;
-    while (Date.now() < until) {
+    // then takes over, and a later load is the new build's, whole. The page asks for the new
+    // worker itself (the browser looks for one when it sees fit) and waits for it to have
+    // kept the new build and dropped the old one before loading again; a starved machine
+    // takes its time over that, so the limit is a generous one.
+    const until = Date.now() + 120000;
+    for (;;) {
       await page.reload();
       await playing(page);
       const now = await pageBuilds(page);
@@ -142,7 +144,14 @@ test('the installable page, offline', async (t) => {
       if (now.version === version && now.caches.length === 1) {
         break;
       }
-      await sleep(500);
+      assert.ok(Date.now() < until, `the new build took over within two minutes: ${now.version}`);
+      await page.evaluate(async () => {
+        await (await navigator.serviceWorker.getRegistration())?.update().catch(() => {});
+      });
+      await page.waitForFunction(async (v) => {
+        const kept = (await caches.keys()).filter((k) => k.startsWith('hoxen-glimp-'));
+        return kept.length === 1 && kept[0] === `hoxen-glimp-${v}`;
+      }, {timeout: 20000, polling: 250}, version).catch(() => {});
     }
     const now = await pageBuilds(page);
     assert.equal(now.version, version);
