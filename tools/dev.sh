@@ -87,9 +87,9 @@ install_web() {
 }
 
 # The site: the page, the game in WebAssembly and the data files, in the wasm preset's
-# build (build/web), where the comparison of targets builds its hg-run.js beside it. Emscripten's
-# tools run on node, and Debian puts their modules in /usr/share/nodejs, where a node from
-# elsewhere does not look.
+# build (build/web), where the comparison of targets builds its hg-run.js beside it.
+# Emscripten's tools run on node, and Debian puts their modules in /usr/share/nodejs, where a
+# node from elsewhere does not look.
 build_site() {
     export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
     cmake --preset wasm "$@" >/dev/null
@@ -182,7 +182,8 @@ build_and_test() {
 # long a frame): it fails on a sanitizer error, a leak or memory growth.
 soak() {
     cmake -S . -B build/soak -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_SANITIZE=ON \
-        -DHG_WERROR=ON -DHG_UNITY_BUILD=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
+        -DHG_WERROR=ON -DHG_UNITY_BUILD=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF \
+        -DHG_BUILD_BENCH=OFF >/dev/null
     cmake --build build/soak -j "$jobs" --target hg-soak
     local home
     home=$(mktemp -d)

@@ -32,11 +32,13 @@ fi
 # Ninja builds the libraries side by side, where make built them one after the other (23 s
 # to 14 on two cores). A build directory that make was configured for is configured anew;
 # the corpus the long runs keep there stays.
-if [ -f build/fuzz/CMakeCache.txt ] && ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/fuzz/CMakeCache.txt; then
+if [ -f build/fuzz/CMakeCache.txt ] &&
+    ! grep -q '^CMAKE_GENERATOR:INTERNAL=Ninja$' build/fuzz/CMakeCache.txt; then
     rm -rf build/fuzz/CMakeCache.txt build/fuzz/CMakeFiles
 fi
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHG_FUZZ=ON \
-    -DHG_UNITY_BUILD=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF >/dev/null
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DHG_FUZZ=ON -DHG_UNITY_BUILD=ON -DHG_BUILD_SDL=OFF -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF \
+    >/dev/null
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
     for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
