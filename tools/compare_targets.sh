@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+. tools/side_by_side.sh
 out=build/targets
 targets=(x86-64 aarch64 wasm win64)
 
@@ -121,43 +122,23 @@ play() {
 # Plays timeline $1 on every target side by side (each run keeps one core busy), and stops
 # if any of them failed.
 play_everywhere() {
-    local timeline=$1 t pid pids=() failed=0
-    for t in "${targets[@]}"; do
-        play "$timeline" "$t" &
-        pids+=($!)
-    done
-    for pid in "${pids[@]}"; do
-        wait "$pid" || failed=1
-    done
-    [ "$failed" -eq 0 ] || exit 1
+    local timeline=$1 t
+    side_by_side play "$timeline" -- "${targets[@]}" || exit 1
     for t in "${targets[@]}"; do
         took[$t,$timeline]=$(cat "$out/$timeline/$t/took")
     done
 }
 
-# Compares timeline $1 on every other target with x86-64, side by side (each comparison
-# prunes its own target's frames); prints the reports in order and fails if any differs.
-compare_everywhere() {
-    local timeline=$1 t i pids=() same=1
-    for t in "${targets[@]:1}"; do
-        python3 tools/targets/compare.py --prune "$out/$timeline/x86-64" "$out/$timeline/$t" \
-            >"$out/$timeline/$t.compared" 2>&1 &
-        pids+=($!)
-    done
-    for i in "${!pids[@]}"; do
-        t=${targets[i + 1]}
-        echo "$timeline: $t against x86-64"
-        wait "${pids[i]}" || same=0
-        cat "$out/$timeline/$t.compared"
-        rm -f "$out/$timeline/$t.compared"
-    done
-    [ "$same" -eq 1 ]
+# Compares timeline $1 on target $2 with x86-64, pruning the target's frames that agree.
+compare_with_x86_64() {
+    echo "$1: $2 against x86-64"
+    python3 tools/targets/compare.py --prune "$out/$1/x86-64" "$out/$1/$2"
 }
 
 status=0
 for timeline in opening race replay; do
     play_everywhere "$timeline"
-    if compare_everywhere "$timeline"; then
+    if side_by_side compare_with_x86_64 "$timeline" -- "${targets[@]:1}"; then
         rm -rf "$out/$timeline"/*/frames
     else
         status=1

@@ -15,6 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 top=$(pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
+. tools/side_by_side.sh
 
 # Building and playing: the compiler, CMake, Ninja, SDL2 and zlib, and Python for the icons.
 # (The images, sounds and glyphs the generators make are committed.)
@@ -96,20 +97,9 @@ build_site() {
     cmake --build build/web -j "$jobs" --target site time-race-frames
 }
 
-# Test files of node's runner side by side, each one's report shown whole when all have ended.
-node_tests_side_by_side() {
-    local files=("$@") pids=() logs i status=0
-    logs=$(mktemp -d)
-    for i in "${!files[@]}"; do
-        node --test "${files[i]}" >"$logs/$i" 2>&1 &
-        pids[i]=$!
-    done
-    for i in "${!files[@]}"; do
-        wait "${pids[i]}" || { status=1; echo "FAILED: ${files[i]}" >>"$logs/$i"; }
-        cat "$logs/$i"
-    done
-    rm -rf "$logs"
-    return $status
+# A test file of node's runner, named after its report when it fails.
+node_test_file() {
+    node --test "$1" || { echo "FAILED: $1"; return 1; }
 }
 
 # The site's page in headless Chromium: lock-step against this machine's hg-run (the
@@ -127,7 +117,7 @@ web_tests() {
     for f in tests/web/*.test.mjs; do
         [ "$f" = tests/web/realtime.test.mjs ] || others+=("$f")
     done
-    node_tests_side_by_side "${others[@]}"
+    side_by_side node_test_file -- "${others[@]}"
 }
 
 # The game reads its four data files from the current directory and writes its settings

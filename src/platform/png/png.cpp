@@ -6,6 +6,7 @@
 #include <zlib.h>
 #else
 #include "base/checksums.h"
+#include "base/le_bytes.h"
 #endif
 
 namespace platform {
@@ -41,11 +42,6 @@ uint32_t chunk_crc(const uint8_t* p, size_t n) {
     return crc32(p, n);
 }
 
-void put_le16(std::vector<uint8_t>* out, uint16_t v) {
-    out->push_back(static_cast<uint8_t>(v));
-    out->push_back(static_cast<uint8_t>(v >> 8));
-}
-
 // Where the target has no zlib (Debian's Emscripten brings none), the stream is made of
 // stored deflate blocks: the same picture, uncompressed.
 std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw, PngPacking /*packing*/) {
@@ -55,8 +51,8 @@ std::vector<uint8_t> zlib_stream(const std::vector<uint8_t>& raw, PngPacking /*p
     do {
         const size_t n = std::min(MAX_STORED, raw.size() - at);
         z.push_back(at + n == raw.size() ? 1 : 0);
-        put_le16(&z, static_cast<uint16_t>(n));
-        put_le16(&z, static_cast<uint16_t>(~n));
+        append_le(&z, static_cast<uint16_t>(n), 2);
+        append_le(&z, static_cast<uint16_t>(~n), 2);
         z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
                  raw.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
