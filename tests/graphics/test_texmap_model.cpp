@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int DEST_WIDE = 160;
-constexpr int DEST_HIGHT = 120;
+constexpr int MODEL_WIDE = 160;
+constexpr int MODEL_HIGHT = 120;
 
 // An 8-bit stepper: whole part and fraction, carry on reaching 256.
 struct ModelStepper {
@@ -45,8 +45,8 @@ int sign(int d) {
 }
 
 struct Model {
-    int wide = DEST_WIDE;
-    int hight = DEST_HIGHT;
+    int wide = MODEL_WIDE;
+    int hight = MODEL_HIGHT;
     std::vector<int> pixels = std::vector<int>(wide * hight, -1);
     const WGBITMAP* src;
     int sx;
@@ -209,14 +209,14 @@ struct RandomQuad {
 
 RandomQuad random_quad(RandomFigure& r, int i, int spread) {
     RandomQuad q{};
-    q.m1x = r.coord(DEST_WIDE);
-    q.m1y = r.coord(DEST_HIGHT);
-    q.m2x = r.near(q.m1x, spread, DEST_WIDE);
-    q.m2y = r.near(q.m1y, spread, DEST_HIGHT);
-    q.s1x = r.near(q.m1x, spread, DEST_WIDE);
-    q.s1y = r.near(q.m1y, spread, DEST_HIGHT);
-    q.s2x = r.near(q.s1x, spread, DEST_WIDE);
-    q.s2y = r.near(q.s1y, spread, DEST_HIGHT);
+    q.m1x = r.coord(MODEL_WIDE);
+    q.m1y = r.coord(MODEL_HIGHT);
+    q.m2x = r.near(q.m1x, spread, MODEL_WIDE);
+    q.m2y = r.near(q.m1y, spread, MODEL_HIGHT);
+    q.s1x = r.near(q.m1x, spread, MODEL_WIDE);
+    q.s1y = r.near(q.m1y, spread, MODEL_HIGHT);
+    q.s2x = r.near(q.s1x, spread, MODEL_WIDE);
+    q.s2y = r.near(q.s1y, spread, MODEL_HIGHT);
     q.src = random_source(r.rng, 61, 37, i % 2 == 0 ? BOTTOM_UP : TOP_DOWN);
     q.sx = r.coord(61);
     q.swide = i % 4 == 0 ? 61 - q.sx : r.coord(61 - q.sx + 1);
@@ -242,7 +242,7 @@ TEST(TexMapModel, QuadrilateralsMatchThePlainModel) {
     for (int i = 0; i < 3000; ++i) {
         const RandomQuad q = random_quad(r, i, i % 3 == 0 ? 150 : 12);
         const bool keyed = i % 2 == 1;
-        WGBITMAP d = make_picture(DEST_WIDE, DEST_HIGHT, i % 4 < 2 ? BOTTOM_UP : TOP_DOWN, 7);
+        WGBITMAP d = make_picture(MODEL_WIDE, MODEL_HIGHT, i % 4 < 2 ? BOTTOM_UP : TOP_DOWN, 7);
         fill(&d, q, keyed);
         Model m{.src = &q.src, .sx = q.sx, .swide = q.swide, .keyed = keyed};
         m.quad(q.m1x, q.m1y, q.m2x, q.m2y, q.s1x, q.s1y, q.s2x, q.s2y, q.sy, q.shight);
@@ -258,11 +258,11 @@ TEST(TexMapModel, ParallelogramsMatchThePlainModel) {
     int drawn = 0;
     while (drawn < 1500) {
         const int spread = drawn % 3 == 0 ? 70 : 12;
-        const int ox = r.coord(DEST_WIDE), oy = r.coord(DEST_HIGHT);
-        const int mvx = r.near(ox, spread, DEST_WIDE), mvy = r.near(oy, spread, DEST_HIGHT);
-        const int svx = r.near(ox, spread, DEST_WIDE), svy = r.near(oy, spread, DEST_HIGHT);
+        const int ox = r.coord(MODEL_WIDE), oy = r.coord(MODEL_HIGHT);
+        const int mvx = r.near(ox, spread, MODEL_WIDE), mvy = r.near(oy, spread, MODEL_HIGHT);
+        const int svx = r.near(ox, spread, MODEL_WIDE), svy = r.near(oy, spread, MODEL_HIGHT);
         const int fx = mvx + svx - ox, fy = mvy + svy - oy;
-        if (fx < 0 || fx >= DEST_WIDE || fy < 0 || fy >= DEST_HIGHT) {
+        if (fx < 0 || fx >= MODEL_WIDE || fy < 0 || fy >= MODEL_HIGHT) {
             continue;
         }
         const WGBITMAP src = random_source(r.rng, 45, 29, drawn % 2 == 0 ? BOTTOM_UP : TOP_DOWN);
@@ -270,7 +270,7 @@ TEST(TexMapModel, ParallelogramsMatchThePlainModel) {
         const int swide = drawn % 4 == 0 ? 45 - sx : r.coord(45 - sx + 1);
         const int sy = r.coord(29);
         const int shight = r.coord(29 - sy + 1);
-        WGBITMAP d = make_picture(DEST_WIDE, DEST_HIGHT, drawn % 4 < 2 ? BOTTOM_UP : TOP_DOWN, 7);
+        WGBITMAP d = make_picture(MODEL_WIDE, MODEL_HIGHT, drawn % 4 < 2 ? BOTTOM_UP : TOP_DOWN, 7);
         P_TexMap(&d, ox, oy, mvx, mvy, svx, svy, &src, sx, sy, swide, shight);
         Model m{.src = &src, .sx = sx, .swide = swide, .keyed = true};
         m.parallelogram(ox, oy, mvx, mvy, svx, svy, sy, shight);
@@ -289,13 +289,13 @@ TEST(TexMapModel, WindowedQuadrilateralsMatchThePlainFillInsideTheWindow) {
     RandomFigure r;
     for (int i = 0; i < 3000; ++i) {
         const RandomQuad q = random_quad(r, i, i % 3 == 0 ? 150 : 30);
-        const int x0 = r.near(q.m1x, 20, DEST_WIDE), y0 = r.near(q.m1y, 20, DEST_HIGHT);
-        const KeptWindow kept = {x0, y0, r.near(x0 + 20, 20, DEST_WIDE + 1),
-                                 r.near(y0 + 20, 20, DEST_HIGHT + 1)};
+        const int x0 = r.near(q.m1x, 20, MODEL_WIDE), y0 = r.near(q.m1y, 20, MODEL_HIGHT);
+        const KeptWindow kept = {x0, y0, r.near(x0 + 20, 20, MODEL_WIDE + 1),
+                                 r.near(y0 + 20, 20, MODEL_HIGHT + 1)};
         const bool keyed = i % 2 == 1;
         const int32_t bdir = i % 4 < 2 ? BOTTOM_UP : TOP_DOWN;
-        WGBITMAP plain = make_picture(DEST_WIDE, DEST_HIGHT, bdir, 7);
-        WGBITMAP windowed = make_picture(DEST_WIDE, DEST_HIGHT, bdir, 7);
+        WGBITMAP plain = make_picture(MODEL_WIDE, MODEL_HIGHT, bdir, 7);
+        WGBITMAP windowed = make_picture(MODEL_WIDE, MODEL_HIGHT, bdir, 7);
         fill(&plain, q, keyed);
         fill(&windowed, q, keyed, &kept);
         for (int y = kept.y0; y < kept.y1; ++y) {

@@ -46,14 +46,14 @@ TEST(BoxFont, HasAGlyphForEveryCharacterOfTheTextsAndQuestionMarksForOthers) {
     EXPECT_EQ(platform::box_glyph(0xFF8C).advance, 8);   // ﾌ
 }
 
-using Framed = FramedImage<60>;
+using FramedBox = FramedImage<60>;
 
 TEST(BoxFont, BlendsInkOverPaperByCoverageAndClips) {
     constexpr uint32_t INK = 0xFF0000FF, PAPER = 0xFFFFFF00;
-    Framed f;
-    for (int32_t y = 0; y < Framed::H; ++y) {
-        for (int32_t x = 0; x < Framed::W; ++x) {
-            f.buffer[(Framed::Y + y) * Framed::PITCH + Framed::X + x] = PAPER;
+    FramedBox f;
+    for (int32_t y = 0; y < FramedBox::H; ++y) {
+        for (int32_t x = 0; x < FramedBox::W; ++x) {
+            f.buffer[(FramedBox::Y + y) * FramedBox::PITCH + FramedBox::X + x] = PAPER;
         }
     }
     platform::draw_box_text(f.image(), 3, 2, "W", INK, PAPER);

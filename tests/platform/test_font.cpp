@@ -19,10 +19,10 @@ TEST(Font, MeasuresHalfAndFullWidthCells) {
     EXPECT_EQ(platform::text_width("\xFF", 1), FONT_CELL_W);
 }
 
-using Framed = FramedImage<40>;
+using FramedText = FramedImage<40>;
 
 TEST(Font, DrawsGlyphPixelsOnTheCellBackground) {
-    Framed f;
+    FramedText f;
     constexpr uint32_t FG = 0xFFFFFFFF, BG = 0xFF000000;
     platform::draw_text_argb(f.image(), 2, 3, "I", 2, FG, BG);
     // 'I': the top bar spans columns 1..3 of the glyph; at scale 2, x 4..9 of the image.
@@ -37,7 +37,7 @@ TEST(Font, DrawsGlyphPixelsOnTheCellBackground) {
 }
 
 TEST(Font, ClipsAtEveryEdge) {
-    Framed f;
+    FramedText f;
     const int32_t places[][2] = {{-7, -5}, {35, 25}, {-100, 10}, {10, 29}, {39, -17}};
     for (const auto& p : places) {
         platform::draw_text_argb(f.image(), p[0], p[1], "W秒g", 2, 0xFFFFFFFF, 0xFF000000);

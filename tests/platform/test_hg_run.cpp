@@ -9,20 +9,13 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "scratch_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path hg_run = fs::path(HG_BINARY_DIR) / "hg-run";
 const char* const data_files[] = {"bgm.drm", "ql8_snd.dat", "ql8_wav.dat", "quorl008.wri"};
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

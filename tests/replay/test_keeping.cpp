@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/headless/headless.h"
+#include "scratch_dir.h"
 #include "shell/game_run.h"
 #include "watch/pilot.h"
 #include "watch/watch.h"
@@ -26,16 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path hg_run = fs::path(HG_BINARY_DIR) / "hg-run";
 const char* const BEST_LAP = "quorl008-best.hgr";
 const char* const LAST_RACE = "quorl008-last.hgr";
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A lap flown by the pilot from S at tick 5, with Space let go for `coast` ticks in the
 // middle of it (a slower lap); the race is left with Q and Space ten ticks after the goal

@@ -16,6 +16,7 @@
 #include "platform/memory_files.h"
 #include "replay/playback.h"
 #include "replay/recording.h"
+#include "replay/view_hash.h"
 #include "shell/game_run.h"
 #include "watch/pilot.h"
 #include "watch/watch.h"
@@ -37,14 +38,6 @@ struct Outcome {
 std::string without_tick(const std::string& line) {
     const size_t at = line.find(" tick=");
     return line.substr(0, at) + line.substr(line.find(' ', at + 1));
-}
-
-uint64_t view_hash(const Game& g) {
-    uint64_t h = HASH_START;
-    for (int32_t y = 0; y < VIEW_H; ++y) {
-        h = hash_bytes(h, pixel_address(&g.wgbtmsi, VIEW_X, VIEW_Y + y).p, VIEW_W);
-    }
-    return hash_bytes(h, g.palette_rgb, sizeof g.palette_rgb);
 }
 
 class Replays : public ::testing::Test {

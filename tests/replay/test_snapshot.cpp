@@ -20,6 +20,7 @@
 #include "replay/playback.h"
 #include "replay/recording.h"
 #include "replay/snapshot.h"
+#include "replay/view_hash.h"
 #include "shell/game_run.h"
 #include "watch/pilot.h"
 #include "watch/watch.h"
@@ -31,14 +32,6 @@ using replay::ReplayFile;
 // A trace line without its frame number: playback counts its frames from its own first.
 std::string without_frame(const std::string& line) {
     return line.substr(line.find(' ') + 1);
-}
-
-uint64_t view_hash(const Game& g) {
-    uint64_t h = HASH_START;
-    for (int32_t y = 0; y < VIEW_H; ++y) {
-        h = hash_bytes(h, pixel_address(&g.wgbtmsi, VIEW_X, VIEW_Y + y).p, VIEW_W);
-    }
-    return hash_bytes(h, g.palette_rgb, sizeof g.palette_rgb);
 }
 
 // What a run showed and played, tick by tick.

@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "replay/recording.h"
 #include "replay/replay_file.h"
+#include "scratch_dir.h"
 #include "shell/game_run.h"
 #include "watch/watch.h"
 
@@ -26,15 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using replay::ReplayFile;
 using replay::Tag;
-
-const fs::path hg_run = fs::path(HG_BINARY_DIR) / "hg-run";
-
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Where an event of the stream starts, and the tick it belongs to.
 struct EventAt {
