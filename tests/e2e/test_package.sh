@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package end to end: build it from the source tree in a build directory of its
-# own, install it with dpkg, start the installed `hoxen-glimp` from an unrelated directory
-# as a player (nobody, with a fresh HOME) under Xvfb, end it with Escape, and check that
-# the settings went to ~/.config/hoxen-glimp and nothing was written into the data
-# directory, nor root's settings there read; lintian finds no error and no warning in the
-# package. The package is removed again at the end.
+# own as the README does (a unity build), install it with dpkg, start the installed
+# `hoxen-glimp` from an unrelated directory as a player (nobody, with a fresh HOME) under
+# Xvfb, end it with Escape, and check that the settings went to ~/.config/hoxen-glimp and
+# nothing was written into the data directory, nor root's settings there read; lintian
+# finds no error and no warning in the package. The package is removed again at the end.
 set -uo pipefail
 . "$HG_SOURCE_DIR/tests/e2e/lib.sh"
 e2e_begin package cmake cpack dpkg dpkg-deb lintian Xvfb xdotool xwd convert setpriv
@@ -28,8 +28,8 @@ trap package_cleanup EXIT
 
 # ---------------------------------------------------------------- build the package
 echo "== building the package"
-cmake -S "$HG_SOURCE_DIR" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DHG_BUILD_SDL=ON \
-    -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF -DHG_SANITIZE=OFF >"$work/configure.log" 2>&1 ||
+cmake -S "$HG_SOURCE_DIR" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DHG_UNITY_BUILD=ON \
+    -DHG_BUILD_SDL=ON -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF -DHG_SANITIZE=OFF >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; fail "configure"; }
 cmake --build "$work/build" -j "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||
     { tail -40 "$work/build.log" >&2; fail "build"; }
