@@ -187,34 +187,30 @@ class KeptRaceSnapshots : public ::testing::Test {
     std::vector<uint8_t> first_race;
 };
 
-// Which of the run's recordings is played back.
-enum class Kept { FirstRace, BestLap, SecondRace };
-
-class EachKeptRace : public KeptRaceSnapshots, public ::testing::WithParamInterface<Kept> {};
-
-TEST_P(EachKeptRace, PlaysAsTheRunPlayedItWithNoiseInTheFrameBuffer) {
+// Each of the run's recordings, played back: the first race as it was kept, the best lap's
+// and the last race's.
+TEST_F(KeptRaceSnapshots, EachKeptRacePlaysAsTheRunPlayedItWithNoiseInTheFrameBuffer) {
     run_two_races();
-    const std::vector<uint8_t> kept = GetParam() == Kept::FirstRace ? first_race
-                                      : GetParam() == Kept::BestLap
-                                          ? files.beside[replay::RaceKeeper::BEST_LAP]
-                                          : files.beside[replay::RaceKeeper::LAST_RACE];
-    ASSERT_FALSE(kept.empty());
-    const Shown shown = expect_as_the_run(kept);
-    // Each holds its race, not the run before it.
-    EXPECT_LT(kept.size(), 12000u);
-    if (GetParam() == Kept::SecondRace) {
-        // D between the races: the second is in the doubled window, and so is its output.
-        EXPECT_EQ(shown.window_width, 640);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> kept;
+    } rows[] = {
+        {"the first race", first_race},
+        {"the best lap", files.beside[replay::RaceKeeper::BEST_LAP]},
+        {"the second race", files.beside[replay::RaceKeeper::LAST_RACE]},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(row.kept.empty());
+        const Shown shown = expect_as_the_run(row.kept);
+        // Each holds its race, not the run before it.
+        EXPECT_LT(row.kept.size(), 12000u);
+        if (&row == &rows[2]) {
+            // D between the races: the second is in the doubled window, and so is its output.
+            EXPECT_EQ(shown.window_width, 640);
+        }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(KeptRaces, EachKeptRace,
-                         ::testing::Values(Kept::FirstRace, Kept::BestLap, Kept::SecondRace),
-                         [](const ::testing::TestParamInfo<Kept>& info) {
-                             return info.param == Kept::FirstRace ? std::string("FirstRace")
-                                    : info.param == Kept::BestLap ? std::string("BestLap")
-                                                                  : std::string("SecondRace");
-                         });
 
 // ---------------------------------------------------------------- damaged snapshots
 
