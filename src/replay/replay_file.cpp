@@ -17,45 +17,6 @@ void put_u8(std::vector<uint8_t>* out, uint8_t v) {
     out->push_back(v);
 }
 
-// Reads the fixed fields of the file, failing at its end.
-class FieldReader {
-  public:
-    FieldReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-    bool take(void* out, size_t n) {
-        if (n > n_ - at_) {
-            return false;
-        }
-        std::memcpy(out, p_ + at_, n);
-        at_ += n;
-        return true;
-    }
-    bool le(uint64_t* v, int bytes) {
-        uint8_t b[8];
-        if (!take(b, static_cast<size_t>(bytes))) {
-            return false;
-        }
-        *v = 0;
-        for (int i = 0; i < bytes; ++i) {
-            *v |= static_cast<uint64_t>(b[i]) << (8 * i);
-        }
-        return true;
-    }
-    bool bytes(std::vector<uint8_t>* out, size_t n) {
-        if (n > n_ - at_) {
-            return false;
-        }
-        out->assign(p_ + at_, p_ + at_ + n);
-        at_ += n;
-        return true;
-    }
-    size_t at() const { return at_; }
-
-  private:
-    const uint8_t* p_;
-    size_t n_;
-    size_t at_ = 0;
-};
-
 }  // namespace
 
 void put_varint(std::vector<uint8_t>* out, uint64_t v) {
@@ -118,9 +79,9 @@ bool decode_replay(const uint8_t* bytes, size_t size, ReplayFile* file, std::str
         return fail("cut short");
     }
     uint64_t stored_crc = 0;
-    FieldReader tail(bytes + size - 4, 4);
+    ByteReader tail(bytes + size - 4, 4);
     tail.le(&stored_crc, 4);
-    FieldReader r(bytes + sizeof MAGIC, size - sizeof MAGIC - 4);
+    ByteReader r(bytes + sizeof MAGIC, size - sizeof MAGIC - 4);
     uint64_t version = 0;
     r.le(&version, 2);
     if (version != FORMAT_VERSION) {
@@ -136,11 +97,11 @@ bool decode_replay(const uint8_t* bytes, size_t size, ReplayFile* file, std::str
     uint8_t build_len = 0;
     uint8_t settings_len = 0;
     uint64_t first = 0, last = 0, ticks = 0, best_lap = 0, snapshot_bytes = 0, event_bytes = 0;
-    if (!r.take(&build_len, 1)) {
+    if (!r.byte(&build_len)) {
         return fail("cut short in its header");
     }
     std::vector<uint8_t> build;
-    if (!r.bytes(&build, build_len) || !r.le(&h.data_hash, 8) || !r.take(&settings_len, 1)) {
+    if (!r.bytes(&build, build_len) || !r.le(&h.data_hash, 8) || !r.byte(&settings_len)) {
         return fail("cut short in its header");
     }
     h.build.assign(build.begin(), build.end());

@@ -244,32 +244,26 @@ class StateReader {
         }
     }
     void ring(uint8_t* samples) {
-        if (samples == nullptr || in_.size() - at_ < static_cast<size_t>(RING_BYTES)) {
+        const uint8_t* p = samples == nullptr ? nullptr : in_.take(static_cast<size_t>(RING_BYTES));
+        if (p == nullptr) {
             failed_ = true;
             return;
         }
-        std::memcpy(samples, in_.data() + at_, RING_BYTES);
-        at_ += RING_BYTES;
+        std::memcpy(samples, p, RING_BYTES);
     }
     // Every byte was taken, and no more.
-    bool whole() const { return !failed_ && at_ == in_.size(); }
+    bool whole() const { return !failed_ && in_.at_end(); }
 
   private:
     uint64_t get(size_t bytes) {
-        if (in_.size() - at_ < bytes) {
-            failed_ = true;
-            return 0;
-        }
         uint64_t v = 0;
-        for (size_t i = 0; i < bytes; ++i) {
-            v |= static_cast<uint64_t>(in_[at_ + i]) << (8 * i);
+        if (!in_.le(&v, static_cast<int>(bytes))) {
+            failed_ = true;
         }
-        at_ += bytes;
         return v;
     }
 
-    const std::vector<uint8_t>& in_;
-    size_t at_ = 0;
+    ByteReader in_;
     bool failed_ = false;
 };
 
@@ -665,40 +659,6 @@ class Matcher {
     std::vector<int32_t> prev_;
 };
 
-// Reads the packed tokens, never past their end.
-class TokenReader {
-  public:
-    TokenReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-    bool varint(uint64_t* v) {
-        *v = 0;
-        for (int shift = 0; shift < 64; shift += 7) {
-            if (at_ >= n_) {
-                return false;
-            }
-            const uint8_t b = p_[at_++];
-            *v |= static_cast<uint64_t>(b & 0x7F) << shift;
-            if ((b & 0x80) == 0) {
-                return true;
-            }
-        }
-        return false;
-    }
-    const uint8_t* take(size_t n) {
-        if (n > n_ - at_) {
-            return nullptr;
-        }
-        const uint8_t* p = p_ + at_;
-        at_ += n;
-        return p;
-    }
-    bool at_end() const { return at_ == n_; }
-
-  private:
-    const uint8_t* p_;
-    size_t n_;
-    size_t at_ = 0;
-};
-
 // The packing of a state, LZ77. Tokens: a count of literal bytes and the bytes, then, unless
 // the output is whole, a match: its length less MIN_MATCH and its distance less one, both
 // varints. A match may overlap the bytes it makes (a run of one byte is a match at distance
@@ -741,7 +701,7 @@ std::vector<uint8_t> pack(const std::vector<uint8_t>& bytes) {
 bool unpack(const uint8_t* p, size_t n, size_t size, std::vector<uint8_t>* out) {
     out->clear();
     out->reserve(size);
-    TokenReader r(p, n);
+    ByteReader r(p, n);
     for (;;) {
         uint64_t literals = 0;
         if (!r.varint(&literals) || literals > size - out->size()) {
@@ -800,35 +760,6 @@ std::vector<uint8_t> head_of(const Snapshot& s) {
     return out;
 }
 
-// Reads the snapshot's fields, failing at the end of its bytes.
-class SnapshotReader {
-  public:
-    explicit SnapshotReader(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    bool le(uint64_t* v, int n) {
-        if (bytes_.size() - at_ < static_cast<size_t>(n)) {
-            return false;
-        }
-        *v = 0;
-        for (int i = 0; i < n; ++i) {
-            *v |= static_cast<uint64_t>(bytes_[at_ + static_cast<size_t>(i)]) << (8 * i);
-        }
-        at_ += static_cast<size_t>(n);
-        return true;
-    }
-    bool byte(uint8_t* b) {
-        uint64_t v = 0;
-        const bool ok = le(&v, 1);
-        *b = static_cast<uint8_t>(v);
-        return ok;
-    }
-    const uint8_t* rest() const { return bytes_.data() + at_; }
-    size_t left() const { return bytes_.size() - at_; }
-
-  private:
-    const std::vector<uint8_t>& bytes_;
-    size_t at_ = 0;
-};
-
 // The state against the reference: equal bytes become zeros, which pack well.
 std::vector<uint8_t> against(const std::vector<uint8_t>& state,
                              const std::vector<uint8_t>& reference) {
@@ -839,7 +770,7 @@ std::vector<uint8_t> against(const std::vector<uint8_t>& state,
     return d;
 }
 
-bool read_head(SnapshotReader& r, Snapshot* s) {
+bool read_head(ByteReader& r, Snapshot* s) {
     uint64_t tick = 0;
     uint64_t clock = 0;
     uint64_t held = 0;
@@ -904,7 +835,7 @@ std::vector<uint8_t> encode_snapshot(const Snapshot& s, const std::vector<uint8_
 bool decode_snapshot(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& booted,
                      Snapshot* s, std::string* why) {
     *s = Snapshot();
-    SnapshotReader r(bytes);
+    ByteReader r(bytes);
     uint64_t stored = 0;
     uint64_t size = 0;
     if (!read_head(r, s) || !r.le(&stored, 8) || !r.le(&size, 4)) {
