@@ -72,11 +72,13 @@ no_display "neither DISPLAY nor WAYLAND_DISPLAY is set"
 dead=$(free_display)
 no_display "cannot open the X display DISPLAY=:$dead" DISPLAY=":$dead"
 
-python3 "$HG_SOURCE_DIR/tests/e2e/slow_x_server.py" never >"$tmp/slow.log" 2>&1 &
+# Each server writes to a log of its own: the shell truncates a log in the background
+# child, so a log shared with the server before could still show that one's line.
+python3 "$HG_SOURCE_DIR/tests/e2e/slow_x_server.py" never >"$tmp/silent.log" 2>&1 &
 slow_pid=$!
 e2e_track "$slow_pid"
-wait_until 10 "the silent X server to listen" grep -q ready "$tmp/slow.log"
-silent=$(sed -n 's/^ready //p' "$tmp/slow.log")
+wait_until 10 "the silent X server to listen" grep -q '^ready [0-9]' "$tmp/silent.log"
+silent=$(sed -n 's/^ready //p' "$tmp/silent.log")
 no_display "the X server of DISPLAY=:$silent does not answer" DISPLAY=":$silent"
 e2e_stop "$slow_pid"
 [ -z "$(find "$tmp/run" -name 'quorl008.cfg*')" ] || fail "settings written without a display"
@@ -94,11 +96,11 @@ running_or_ended() {
 # A server that answers each connection a second late: the game plays on it.
 start_xvfb
 real=${DISPLAY#:}
-python3 "$HG_SOURCE_DIR/tests/e2e/slow_x_server.py" 1 "$real" >"$tmp/slow.log" 2>&1 &
+python3 "$HG_SOURCE_DIR/tests/e2e/slow_x_server.py" 1 "$real" >"$tmp/late.log" 2>&1 &
 slow_pid=$!
 e2e_track "$slow_pid"
-wait_until 10 "the slow X server to listen" grep -q ready "$tmp/slow.log"
-late=$(sed -n 's/^ready //p' "$tmp/slow.log")
+wait_until 10 "the slow X server to listen" grep -q '^ready [0-9]' "$tmp/late.log"
+late=$(sed -n 's/^ready //p' "$tmp/late.log")
 (cd "$tmp/run" && DISPLAY=":$late" SDL_AUDIODRIVER=dummy exec "$game") >"$tmp/game.log" 2>&1 &
 game_pid=$!
 game_window
