@@ -53,14 +53,14 @@ class ByteReader {
         at_ += n;
         return p;
     }
-    // An unsigned field of `bytes` bytes (at most eight), the lowest first.
-    bool le(uint64_t* v, int bytes) {
-        const uint8_t* p = take(static_cast<size_t>(bytes));
+    // An unsigned field of n bytes (at most eight), the lowest first.
+    bool le(uint64_t* v, int n) {
+        const uint8_t* p = take(static_cast<size_t>(n));
         if (p == nullptr) {
             return false;
         }
         *v = 0;
-        for (int i = 0; i < bytes; ++i) {
+        for (int i = 0; i < n; ++i) {
             *v |= static_cast<uint64_t>(p[i]) << (8 * i);
         }
         return true;

@@ -29,7 +29,8 @@ trap package_cleanup EXIT
 # ---------------------------------------------------------------- build the package
 echo "== building the package"
 cmake -S "$HG_SOURCE_DIR" -B "$work/build" -DCMAKE_BUILD_TYPE=Release -DHG_UNITY_BUILD=ON \
-    -DHG_BUILD_SDL=ON -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF -DHG_SANITIZE=OFF >"$work/configure.log" 2>&1 ||
+    -DHG_BUILD_SDL=ON -DHG_BUILD_TESTS=OFF -DHG_BUILD_BENCH=OFF -DHG_SANITIZE=OFF \
+    >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log" >&2; fail "configure"; }
 cmake --build "$work/build" -j "$(nproc 2>/dev/null || echo 2)" >"$work/build.log" 2>&1 ||
     { tail -40 "$work/build.log" >&2; fail "build"; }

@@ -191,13 +191,15 @@ class KeptRaceSnapshots : public ::testing::Test {
 // and the last race's.
 TEST_F(KeptRaceSnapshots, EachKeptRacePlaysAsTheRunPlayedItWithNoiseInTheFrameBuffer) {
     run_two_races();
+    // D between the races: the second is in the doubled window, and so is its output.
     const struct {
         const char* name;
-        std::vector<uint8_t> kept;
+        const std::vector<uint8_t>& kept;
+        bool doubled_window;
     } rows[] = {
-        {"the first race", first_race},
-        {"the best lap", files.beside[replay::RaceKeeper::BEST_LAP]},
-        {"the second race", files.beside[replay::RaceKeeper::LAST_RACE]},
+        {"the first race", first_race, false},
+        {"the best lap", files.beside[replay::RaceKeeper::BEST_LAP], false},
+        {"the second race", files.beside[replay::RaceKeeper::LAST_RACE], true},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -205,8 +207,7 @@ TEST_F(KeptRaceSnapshots, EachKeptRacePlaysAsTheRunPlayedItWithNoiseInTheFrameBu
         const Shown shown = expect_as_the_run(row.kept);
         // Each holds its race, not the run before it.
         EXPECT_LT(row.kept.size(), 12000u);
-        if (&row == &rows[2]) {
-            // D between the races: the second is in the doubled window, and so is its output.
+        if (row.doubled_window) {
             EXPECT_EQ(shown.window_width, 640);
         }
     }
